@@ -1,0 +1,19 @@
+# orvane_add_test(NAME SOURCES ... LIBS ... [QT])
+# One executable per test file group; QT gives it a QApplication main and the
+# exact-geometry offscreen screen, so window tests see a 1366 x 768 desktop.
+function(orvane_add_test name)
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE orvane_qt_test_main ${T_LIBS} GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen-screen.json;ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
