@@ -22,8 +22,7 @@ std::string LyricJson(std::string_view lyric, std::string_view name, std::string
 SongFixture Song(std::string sid, std::string ssid, std::string title, std::string artist,
                  std::string albumtitle, std::string album, std::string kbps, std::string cover,
                  std::string audio, std::string lyric, std::string note) {
-  SongFixture song{sid,   ssid,  title, artist, albumtitle, album, kbps, cover,
-                   audio, lyric, note};
+  SongFixture song{sid, ssid, title, artist, albumtitle, album, kbps, cover, audio, lyric, note};
   return song;
 }
 
@@ -32,27 +31,31 @@ std::vector<SongFixture> MakeSongs() {
   songs.push_back(Song(
       "1001", "a1f0", "晴空之下", "林小雨", "城市的风", R"(\/subject\/2170967\/)", "128",
       "cover-a.jpg", "tone-a.mp3",
-      LyricJson(R"([00:00.00]晴空之下\r\n[00:01.00]第一行\r\n[00:02.00]第二行\r\n[00:03.00]第三行\r\n[00:04.00]第四行\r\n)",
-                "晴空之下", "1001"),
+      LyricJson(
+          R"([00:00.00]晴空之下\r\n[00:01.00]第一行\r\n[00:02.00]第二行\r\n[00:03.00]第三行\r\n[00:04.00]第四行\r\n)",
+          "晴空之下", "1001"),
       "Chinese title and artist; timed lyric, a line every second from 00:00 (mp3, 5 s, JPEG "
       "cover)"));
   songs.push_back(Song(
       "1002", "b2e1", "夜明けのうた", "青山ミナ", "朝の光", R"(\/subject\/3056512\/)", "128",
       "cover-b.png", "tone-b.m4a",
-      LyricJson(R"([00:00.00]夜明けのうた\r\n[00:01.00]ひかりが\r\n[00:02.00]さしこむ\r\n[00:03.00]あさがくる\r\n)",
-                "夜明けのうた", "1002"),
+      LyricJson(
+          R"([00:00.00]夜明けのうた\r\n[00:01.00]ひかりが\r\n[00:02.00]さしこむ\r\n[00:03.00]あさがくる\r\n)",
+          "夜明けのうた", "1002"),
       "Japanese title and artist; timed lyric (mp4/AAC stream, 4 s, PNG cover)"));
   songs.push_back(Song(
       "1003", "c3d2", "바람의 노래", "김하늘", "하늘 아래", R"(\/subject\/4120077\/)", "192",
       "cover-c.jpg", "tone-c.mp3",
-      LyricJson(R"([00:00.00]바람의 노래\r\n[00:01.00]첫 번째 줄\r\n[00:02.00]두 번째 줄\r\n[00:03.00]세 번째 줄\r\n[00:04.00]네 번째 줄\r\n[00:05.00]끝\r\n)",
-                "바람의 노래", "1003"),
+      LyricJson(
+          R"([00:00.00]바람의 노래\r\n[00:01.00]첫 번째 줄\r\n[00:02.00]두 번째 줄\r\n[00:03.00]세 번째 줄\r\n[00:04.00]네 번째 줄\r\n[00:05.00]끝\r\n)",
+          "바람의 노래", "1003"),
       "Korean title and artist; timed lyric; kbps 192 (mp3, 6 s)"));
   songs.push_back(Song(
-      "1004", "d4c3", R"(Say \",\"sid\" Twice)", "Marker Band", "Markers", R"(\/subject\/5200001\/)",
-      "128", "cover-d.png", "tone-a.mp3",
-      LyricJson(R"([00:00.00]intro\r\n[00:01.00][00:03.00]chorus\r\n[00:02.00]verse\r\n[00:04.00]end\r\n)",
-                R"(Say \",\"sid\" Twice)", "1004"),
+      "1004", "d4c3", R"(Say \",\"sid\" Twice)", "Marker Band", "Markers",
+      R"(\/subject\/5200001\/)", "128", "cover-d.png", "tone-a.mp3",
+      LyricJson(
+          R"([00:00.00]intro\r\n[00:01.00][00:03.00]chorus\r\n[00:02.00]verse\r\n[00:04.00]end\r\n)",
+          R"(Say \",\"sid\" Twice)", "1004"),
       "title holding the text \",\"sid with its quotes JSON-escaped, so the end marker "
       "\",\"sid never occurs inside it and the whole raw title (backslashes included) is "
       "extracted; lyric with two stamps on one line ([00:01.00][00:03.00]chorus: only 00:03 "
@@ -60,8 +63,9 @@ std::vector<SongFixture> MakeSongs() {
   songs.push_back(Song(
       "1005", "e5b4", "No Subject Here", "Street Player", "Busking", R"(\/musician\/1234\/)", "128",
       "cover-a.jpg", "tone-c.mp3",
-      LyricJson(R"([00:00.00]start\r\n[00:01.00]one\r\n[00:02.00]two\r\n[00:03.00]see you at 00:03\r\n[00:04.00]four\r\n)",
-                "No Subject Here", "1005"),
+      LyricJson(
+          R"([00:00.00]start\r\n[00:01.00]one\r\n[00:02.00]two\r\n[00:03.00]see you at 00:03\r\n[00:04.00]four\r\n)",
+          "No Subject Here", "1005"),
       "album path without \"subject\" (no similar-songs button, default cursor); a line "
       "holding its own time ([00:03.00]see you at 00:03 is never shown)"));
   songs.push_back(Song("1006", "f6a5", "没有时间的歌", "林小雨", "城市的风",
@@ -69,30 +73,30 @@ std::vector<SongFixture> MakeSongs() {
                        LyricJson(R"(第一句没有时间\r\n第二句也没有\r\n)", "没有时间的歌", "1006"),
                        "untimed lyric (no \"[\" anywhere in the response)"));
   songs.push_back(Song("1007", "a7f6", "纯音乐", "林小雨", "城市的风", R"(\/subject\/2170967\/)",
-                       "128", "cover-c.jpg", "tone-a.mp3",
-                       LyricJson("暂无歌词", "纯音乐", "1007"),
+                       "128", "cover-c.jpg", "tone-a.mp3", LyricJson("暂无歌词", "纯音乐", "1007"),
                        "lyric member \"暂无歌词\" (song without lyrics, no \"[\")"));
   songs.push_back(Song("1008", "b8e7", "找不到的歌词", "青山ミナ", "朝の光",
                        R"(\/subject\/3056512\/)", "128", "cover-d.png", "tone-b.m4a",
                        "没有匹配到歌词.",
                        "lyric request answers exactly \"没有匹配到歌词.\" as the whole body "
                        "(no JSON, no lyric member)"));
-  songs.push_back(Song(
-      "1009", "c9d8", "无名之歌", "", "无名", R"(\/subject\/6300002\/)", "128", "cover-a.jpg",
-      "tone-c.mp3",
-      LyricJson(R"([00:00.00]无名\r\n[00:01.00]之歌\r\n[00:02.00]没有歌手\r\n)", "无名之歌", "1009"),
-      "empty artist (labels still show \" - \")"));
-  songs.push_back(Song(
-      "1010", "dad9", R"(AC\/DC Tribute)", R"(Various \/ Artists)", R"(Rock \/ Roll)",
-      R"(\/subject\/7400003\/)", "64", "cover-b.png", "tone-b.m4a",
-      LyricJson(R"([00:00.00]back\r\n[00:01.00]in\r\n[00:02.00]black\r\n[00:03.00]tones\r\n)",
-                R"(AC\/DC Tribute)", "1010"),
-      "JSON-escaped slashes inside title, artist and album title (kept raw); kbps 64"));
+  songs.push_back(Song("1009", "c9d8", "无名之歌", "", "无名", R"(\/subject\/6300002\/)", "128",
+                       "cover-a.jpg", "tone-c.mp3",
+                       LyricJson(R"([00:00.00]无名\r\n[00:01.00]之歌\r\n[00:02.00]没有歌手\r\n)",
+                                 "无名之歌", "1009"),
+                       "empty artist (labels still show \" - \")"));
+  songs.push_back(
+      Song("1010", "dad9", R"(AC\/DC Tribute)", R"(Various \/ Artists)", R"(Rock \/ Roll)",
+           R"(\/subject\/7400003\/)", "64", "cover-b.png", "tone-b.m4a",
+           LyricJson(R"([00:00.00]back\r\n[00:01.00]in\r\n[00:02.00]black\r\n[00:03.00]tones\r\n)",
+                     R"(AC\/DC Tribute)", "1010"),
+           "JSON-escaped slashes inside title, artist and album title (kept raw); kbps 64"));
   songs.push_back(Song(
       "1011", "ebea", "标签与结尾", "周末乐队", "标签", R"(\/subject\/8500004\/)", "128",
       "cover-c.jpg", "tone-a.mp3",
-      LyricJson(R"([ti:标签与结尾]\r\n[ar:周末乐队]\r\n[00:00.00]开始\r\n[00:01.00]一\r\n[00:02.00]二\r\n[00:03.00]最后一行没有换行)",
-                "标签与结尾", "1011"),
+      LyricJson(
+          R"([ti:标签与结尾]\r\n[ar:周末乐队]\r\n[00:00.00]开始\r\n[00:01.00]一\r\n[00:02.00]二\r\n[00:03.00]最后一行没有换行)",
+          "标签与结尾", "1011"),
       "lyric with tag lines [ti:][ar:] and a last line without a line end (00:03 never "
       "shows)"));
   return songs;
@@ -107,13 +111,13 @@ const std::vector<SongFixture>& Station::Songs() {
 
 const std::vector<ChannelFixture>& Channels() {
   static const std::vector<ChannelFixture> channels = {
-      {"-10", "豆瓣精选"}, {"1", "华语"},      {"2", "欧美"},     {"3", "七零"},
-      {"4", "八零"},       {"5", "九零"},      {"6", "粤语"},     {"17", "日语"},
-      {"18", "韩语"},      {"61", "新歌"},     {"194", "流行"},   {"7", "摇滚"},
-      {"8", "民谣"},       {"9", "轻音乐"},    {"10", "电影原声"}, {"13", "爵士"},
-      {"27", "古典"},      {"28", "动漫"},     {"187", "世界音乐"}, {"188", "布鲁斯"},
-      {"189", "拉丁"},     {"153", "工作学习"}, {"151", "户外"},   {"152", "休息"},
-      {"154", "亢奋"},     {"155", "舒缓"},    {"77", "Easy"},    {"32", "咖啡"},
+      {"-10", "豆瓣精选"}, {"1", "华语"},       {"2", "欧美"},       {"3", "七零"},
+      {"4", "八零"},       {"5", "九零"},       {"6", "粤语"},       {"17", "日语"},
+      {"18", "韩语"},      {"61", "新歌"},      {"194", "流行"},     {"7", "摇滚"},
+      {"8", "民谣"},       {"9", "轻音乐"},     {"10", "电影原声"},  {"13", "爵士"},
+      {"27", "古典"},      {"28", "动漫"},      {"187", "世界音乐"}, {"188", "布鲁斯"},
+      {"189", "拉丁"},     {"153", "工作学习"}, {"151", "户外"},     {"152", "休息"},
+      {"154", "亢奋"},     {"155", "舒缓"},     {"77", "Easy"},      {"32", "咖啡"},
       {"257", "运动"},
   };
   return channels;
@@ -208,8 +212,8 @@ std::string ChannelInfoBody(std::string_view id) {
   std::optional<std::string> name = ChannelName(id);
   if (!name) return R"({"status":true,"data":{"channels":[]}})";
   std::ostringstream o;
-  o << R"({"status":true,"data":{"channels":[{"intro":"","song_num":100,"banner":"","id":)"
-    << id << R"(,"name":")" << *name
+  o << R"({"status":true,"data":{"channels":[{"intro":"","song_num":100,"banner":"","id":)" << id
+    << R"(,"name":")" << *name
     << R"(","cover":"https:\/\/img3.doubanio.com\/img\/fmadmin\/large\/31905.jpg",)"
     << R"("collected":"false","rec_reason":"","song_to_start":"","style":null}]}})";
   return o.str();
@@ -225,7 +229,9 @@ std::string AlbumPageBody(const AlbumFixture& album, const std::string& baseUrl)
   return o.str();
 }
 
-std::string FixtureDirectory() { return ORVANE_STATION_FIXTURES; }
+std::string FixtureDirectory() {
+  return ORVANE_STATION_FIXTURES;
+}
 
 std::string ReadFixture(std::string_view relative) {
   if (relative.find("..") != std::string_view::npos) return {};
