@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <string>
 
-#include "platform/decode_image.h"
+#include "platform/formats/decode_image.h"
 #include "station/station_faults.h"
 #include "station/station_fixtures.h"
 

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "app/window_behaviours.h"
-#include "platform/qt_desktop.h"
-#include "platform/qt_ui.h"
+#include "platform/desktop/qt_desktop.h"
+#include "platform/toolkit/qt_ui.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

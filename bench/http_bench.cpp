@@ -12,8 +12,10 @@
 
 #include "http/http_request.h"
 #include "http/raw_server.h"
-#include "platform/curl_request_component.h"
-#include "platform/curl_transfer.h"
+#include "overlay/lyrics_window.h"
+#include "platform/net/curl_request_component.h"
+#include "platform/net/curl_transfer.h"
+#include "player/media_player.h"
 #include "service/service_requests.h"
 #include "station/station.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mpv_media_control.h"
+#include "platform/media/mpv_media_control.h"
 #include "player/media_player.h"
 #include "station/station.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/decode_image.h"
+#include "platform/formats/decode_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Qt's readers complain about every damaged picture; the run needs none of it.

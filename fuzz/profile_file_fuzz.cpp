@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/profile_file.h"
+#include "platform/formats/profile_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string dir = [] {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/context.h"
-#include "app/program_state.h"
+#include "core/context.h"
+#include "core/program_state.h"
 
 namespace orvane {
 

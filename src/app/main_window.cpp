@@ -1,8 +1,9 @@
 #include "app/main_window.h"
 
-#include "app/channels.h"
 #include "app/window_behaviours.h"
+#include "core/channels.h"
 #include "lyrics/lyric_settings.h"
+#include "overlay/lyrics_window.h"
 #include "service/service_requests.h"
 
 namespace orvane {

@@ -3,7 +3,7 @@
 // saved lyric settings, the start channel's information) and closing (save
 // the lyric settings).
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace orvane {
 

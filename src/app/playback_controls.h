@@ -5,7 +5,7 @@
 // the two presses that only tidy the window (标签2, 音乐播放外形框). Each also
 // closes some of the pop-ups: the volume slider, the chooser, the settings panel.
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace orvane {
 

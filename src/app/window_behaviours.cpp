@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "player/media_player.h"
+
 namespace orvane {
 namespace {
 

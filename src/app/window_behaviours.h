@@ -1,9 +1,9 @@
 #pragma once
 // Edge docking, the settings panel button and the volume pop-up.
 
-#include "app/context.h"
-#include "platform/desktop.h"
-#include "platform/ui.h"
+#include "core/context.h"
+#include "platform/desktop/desktop.h"
+#include "platform/toolkit/ui.h"
 
 namespace orvane {
 

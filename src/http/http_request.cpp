@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "http/extract_between.h"
-#include "platform/curl_request_component.h"
+#include "platform/net/curl_request_component.h"
 
 namespace orvane {
 namespace {

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "http/ready_state_sink.h"
-#include "platform/request_component.h"
+#include "platform/net/request_component.h"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 
 #include "http/extract_between.h"
 #include "http/http_request.h"
-#include "platform/text.h"
+#include "platform/formats/text.h"
 
 namespace orvane {
 namespace {

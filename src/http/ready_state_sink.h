@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/dispatch_interface.h"
+#include "platform/net/dispatch_interface.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "lyrics/lyric_lookup.h"
 
-#include "platform/text.h"
+#include "platform/formats/text.h"
 
 namespace orvane {
 

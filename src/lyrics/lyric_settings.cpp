@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/profile_file.h"
+#include "overlay/lyrics_window.h"
+#include "platform/formats/profile_file.h"
 
 namespace orvane {
 namespace {

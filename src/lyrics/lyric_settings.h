@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace orvane {
 

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/control_names.h"
+#include "core/control_ids.h"
 #include "lyrics/lyric_lookup.h"
-#include "platform/text.h"
+#include "overlay/lyrics_window.h"
+#include "platform/formats/text.h"
+#include "player/media_player.h"
 #include "service/song_sequencer.h"
 
 namespace orvane {

@@ -4,7 +4,7 @@
 // time read-out, the progress bar and the lyric line of the current second to
 // 标签2 and the overlay.
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace orvane {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/media_control.h"
+#include "platform/media/media_control.h"
 
 namespace orvane {
 

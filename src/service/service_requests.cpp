@@ -1,6 +1,7 @@
 #include "service/service_requests.h"
 
-#include "platform/text.h"
+#include "http/http_request.h"
+#include "platform/formats/text.h"
 
 namespace orvane {
 namespace {

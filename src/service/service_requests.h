@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 #include "http/http_request.h"
 
 namespace orvane {

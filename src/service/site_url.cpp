@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/text.h"
+#include "platform/formats/text.h"
 
 namespace orvane {
 namespace {

@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "app/control_names.h"
-#include "platform/text.h"
+#include "core/control_ids.h"
+#include "overlay/lyrics_window.h"
+#include "platform/formats/text.h"
+#include "player/media_player.h"
 #include "service/service_requests.h"
 #include "service/site_url.h"
 

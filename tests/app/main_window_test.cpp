@@ -11,10 +11,13 @@
 #include <string>
 
 #include "app/window_behaviours.h"
+#include "http/http_request.h"
 #include "lyrics/lyric_settings.h"
-#include "platform/qt_desktop.h"
-#include "platform/qt_ui.h"
-#include "platform/text.h"
+#include "overlay/lyrics_window.h"
+#include "platform/desktop/qt_desktop.h"
+#include "platform/formats/text.h"
+#include "platform/toolkit/qt_ui.h"
+#include "player/media_player.h"
 #include "station/station.h"
 #include "support/fake_ui.h"
 #include "support/fakes.h"

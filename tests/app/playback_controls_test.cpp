@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "app/channels.h"
+#include "core/channels.h"
+#include "http/http_request.h"
 #include "service/song_test_rig.h"
 #include "station/station.h"
 

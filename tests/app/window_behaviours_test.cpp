@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
+#include "http/http_request.h"
+#include "overlay/lyrics_window.h"
+#include "player/media_player.h"
 #include "support/fake_media_control.h"
 #include "support/fake_ui.h"
 #include "support/fakes.h"

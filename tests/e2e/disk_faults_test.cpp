@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "e2e/drive_session.h"
-#include "platform/profile_file.h"
-#include "platform/text.h"
+#include "platform/formats/profile_file.h"
+#include "platform/formats/text.h"
 
 namespace orvane::e2e {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "e2e/drive_session.h"
-#include "platform/text.h"
+#include "platform/formats/text.h"
 #include "station/station.h"
 
 namespace orvane::e2e {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/drive_session.h"
-#include "platform/text.h"
+#include "platform/formats/text.h"
 #include "station/station.h"
 
 namespace orvane::e2e {

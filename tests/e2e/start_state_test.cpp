@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "e2e/drive_session.h"
-#include "platform/profile_file.h"
-#include "platform/text.h"
+#include "platform/formats/profile_file.h"
+#include "platform/formats/text.h"
 #include "station/station.h"
 
 namespace orvane::e2e {

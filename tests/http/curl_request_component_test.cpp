@@ -1,7 +1,7 @@
 // CurlRequestComponent against a raw local server: what goes out, how the
 // body is decoded, and how each kind of failure ends.
 
-#include "platform/curl_request_component.h"
+#include "platform/net/curl_request_component.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "http/http_request.h"
 #include "http/raw_server.h"
-#include "platform/curl_http_getter.h"
-#include "platform/text.h"
+#include "platform/formats/text.h"
+#include "platform/net/curl_http_getter.h"
 
 namespace orvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/request_component.h"
+#include "platform/net/request_component.h"
 
 namespace orvane::testing {
 

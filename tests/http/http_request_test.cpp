@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "http/fake_request_component.h"
-#include "platform/curl_request_component.h"
+#include "platform/net/curl_request_component.h"
 
 namespace orvane {
 namespace {

@@ -7,9 +7,9 @@
 #include <chrono>
 
 #include "http/http_request.h"
-#include "platform/curl_http_getter.h"
-#include "platform/curl_request_component.h"
-#include "platform/text.h"
+#include "platform/formats/text.h"
+#include "platform/net/curl_http_getter.h"
+#include "platform/net/curl_request_component.h"
 #include "station/station.h"
 
 namespace orvane {

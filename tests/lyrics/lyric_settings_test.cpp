@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "http/http_request.h"
+#include "overlay/lyrics_window.h"
+#include "platform/formats/text.h"
+#include "player/media_player.h"
 #include "support/fake_ui.h"
 #include "support/fakes.h"
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "player/media_player.h"
 #include "service/song_test_rig.h"
 
 namespace orvane {

@@ -1,6 +1,6 @@
 // Cover decoding: real JPEG and PNG files through libjpeg and libpng, other
 // formats through Qt, and damaged or oversized data refused without a crash.
-#include "platform/decode_image.h"
+#include "platform/formats/decode_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/profile_file.h"
+#include "platform/formats/profile_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/formats/text.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt_ui.h"
+#include "platform/toolkit/qt_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/channels.h"
-#include "platform/qt_label.h"
-#include "platform/qt_picture_box.h"
-#include "platform/qt_picture_button.h"
+#include "core/channels.h"
+#include "platform/toolkit/qt_label.h"
+#include "platform/toolkit/qt_picture_box.h"
+#include "platform/toolkit/qt_picture_button.h"
 
 namespace orvane {
 namespace {

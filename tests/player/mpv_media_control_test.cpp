@@ -1,7 +1,7 @@
 // MpvMediaControl playing the station's short audio files through libmpv with
 // the null audio output: the play states a lyric tick relies on, and the URLs
 // that must never reach libmpv.
-#include "platform/mpv_media_control.h"
+#include "platform/media/mpv_media_control.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "player/media_player.h"
 #include "station/station.h"
 
 namespace orvane {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/curl_http_getter.h"
-#include "platform/text.h"
+#include "http/http_request.h"
+#include "overlay/lyrics_window.h"
+#include "platform/formats/text.h"
+#include "platform/net/curl_http_getter.h"
+#include "player/media_player.h"
 #include "service/service_requests.h"
 #include "station/station.h"
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/curl_http_getter.h"
-#include "platform/text.h"
+#include "http/http_request.h"
+#include "platform/formats/text.h"
+#include "platform/net/curl_http_getter.h"
 #include "service/song_test_rig.h"
 #include "station/station.h"
 #include "station/station_fixtures.h"

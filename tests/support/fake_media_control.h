@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/media_control.h"
+#include "platform/media/media_control.h"
+#include "player/media_player.h"
 
 namespace orvane {
 

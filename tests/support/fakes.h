@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/http_get.h"
+#include "platform/desktop/desktop.h"
+#include "platform/net/http_get.h"
 
 namespace orvane {
 

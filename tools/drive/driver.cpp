@@ -15,9 +15,11 @@
 #include <sstream>
 
 #include "json_writer.h"
-#include "platform/qt_desktop.h"
-#include "platform/qt_ui.h"
+#include "platform/desktop/qt_desktop.h"
+#include "platform/toolkit/qt_ui.h"
 #ifdef ORVANE_HAVE_STATION
+#include "overlay/lyrics_window.h"
+#include "player/media_player.h"
 #include "station/station.h"
 #include "station/station_names.h"
 #endif

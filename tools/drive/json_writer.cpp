@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/text.h"
+#include "platform/formats/text.h"
 
 namespace orvane::drive {
 
