@@ -18,7 +18,7 @@ struct GlyphCache {
   QString text;
   QFont font;
   QSize window;
-  int shadow_offset = -1;
+  int shadowOffset = -1;
 
   QRectF box;         // the text box in window coordinates
   QPointF baseline;   // where the line starts, in window coordinates
@@ -28,8 +28,8 @@ struct GlyphCache {
   // What the sprite was made for.
   std::uint64_t look = 0;
   int percent = -1;
-  bool sprite_ready = false;
-  QRect sprite_rect;  // window pixels the sprite covers: `area` and its shadow
+  bool spriteReady = false;
+  QRect spriteRect;  // window pixels the sprite covers: `area` and its shadow
   QImage sprite;
 };
 

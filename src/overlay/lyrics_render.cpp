@@ -28,9 +28,9 @@ std::optional<QPen> OutlinePen(std::int32_t outline) {
 }  // namespace
 
 void LyricsWindow::InitGraphics() {
-  if (graphics_ready_) return;
-  graphics_ready_ = true;
-  string_format_ = TextLayout{};
+  if (graphicsReady_) return;
+  graphicsReady_ = true;
+  stringFormat_ = TextLayout{};
   SetFont("", 50, true);
   SetBackground(0, 0);
   SetShadow(0, 150, 2);
@@ -48,48 +48,47 @@ void LyricsWindow::SetFont(std::string_view family, int size, bool bold, bool it
   families.append(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString());
   font_ = CreateFontFromList(families, static_cast<float>(size), style);
   if (font_) {
-    font_family_ = font_->family();
-    font_size_ = static_cast<float>(font_->pixelSize());
-    font_style_ =
-        (font_->bold() ? 1 : 0) | (font_->italic() ? 2 : 0) | (font_->underline() ? 4 : 0);
+    fontFamily_ = font_->family();
+    fontSize_ = static_cast<float>(font_->pixelSize());
+    fontStyle_ = (font_->bold() ? 1 : 0) | (font_->italic() ? 2 : 0) | (font_->underline() ? 4 : 0);
   }
   LookChanged();
 }
 
 void LyricsWindow::SetBackground(std::int32_t colour, std::int32_t alpha, bool redraw) {
-  background_brush_.reset();
-  if (alpha > 0) background_brush_ = QBrush(Colour(ToArgb(colour, alpha, true)));
+  backgroundBrush_.reset();
+  if (alpha > 0) backgroundBrush_ = QBrush(Colour(ToArgb(colour, alpha, true)));
   if (redraw && IsCreated()) Render();
 }
 
 void LyricsWindow::SetShadow(std::int32_t colour, std::int32_t alpha, std::int32_t offset,
                              bool redraw) {
-  shadow_brush_.reset();
-  shadow_offset_ = std::max(0, offset);
-  if (alpha > 0 && shadow_offset_ > 0) shadow_brush_ = QBrush(Colour(ToArgb(colour, alpha, true)));
+  shadowBrush_.reset();
+  shadowOffset_ = std::max(0, offset);
+  if (alpha > 0 && shadowOffset_ > 0) shadowBrush_ = QBrush(Colour(ToArgb(colour, alpha, true)));
   LookChanged();
   if (redraw && IsCreated()) Render();
 }
 
 void LyricsWindow::SetTextStyle(std::int32_t colour1, std::int32_t colour2, std::int32_t outline,
                                 std::int32_t mode) {
-  text_outline_pen_ = OutlinePen(outline);
-  text_colours_ = {ToArgb(colour1), ToArgb(colour2)};
-  text_gradient_mode_ = mode;
+  textOutlinePen_ = OutlinePen(outline);
+  textColours_ = {ToArgb(colour1), ToArgb(colour2)};
+  textGradientMode_ = mode;
   LookChanged();
 }
 
 void LyricsWindow::SetHighlightStyle(std::int32_t colour1, std::int32_t colour2,
                                      std::int32_t outline, std::int32_t mode) {
-  highlight_outline_pen_ = OutlinePen(outline);
-  highlight_colours_ = {ToArgb(colour1), ToArgb(colour2)};
-  highlight_gradient_mode_ = mode;
+  highlightOutlinePen_ = OutlinePen(outline);
+  highlightColours_ = {ToArgb(colour1), ToArgb(colour2)};
+  highlightGradientMode_ = mode;
   LookChanged();
 }
 
 void LyricsWindow::SetText(std::string_view line, std::optional<int> percent) {
   text_ = ToWide(line);
-  highlight_percent_ = std::clamp(percent.value_or(0), 0, 100);
+  highlightPercent_ = std::clamp(percent.value_or(0), 0, 100);
   Render();
 }
 
@@ -120,8 +119,8 @@ void LyricsWindow::Render() {
 }
 
 void LyricsWindow::PaintBackground(QPainter& painter) {
-  if (!background_brush_) return;
-  painter.fillRect(QRectF(0, 0, width_, height_), *background_brush_);
+  if (!backgroundBrush_) return;
+  painter.fillRect(QRectF(0, 0, width_, height_), *backgroundBrush_);
   painted_ = QRect(0, 0, width_, height_);
 }
 
@@ -136,8 +135,8 @@ QRectF LyricsWindow::MeasureTextBox() const {
 }
 
 void LyricsWindow::LookChanged() {
-  static std::uint64_t next_look = 0;
-  look_ = ++next_look;
+  static std::uint64_t nextLook = 0;
+  look_ = ++nextLook;
 }
 
 GlyphCache& LyricsWindow::Glyphs() {
@@ -145,7 +144,7 @@ GlyphCache& LyricsWindow::Glyphs() {
   GlyphCache& glyphs = *cache_;
   const QSize window(width_, height_);
   if (glyphs.text == text_ && glyphs.font == *font_ && glyphs.window == window &&
-      glyphs.shadow_offset == shadow_offset_) {
+      glyphs.shadowOffset == shadowOffset_) {
     return glyphs;
   }
   // The buffers stay: they are the window's size whatever the line.
@@ -155,12 +154,12 @@ GlyphCache& LyricsWindow::Glyphs() {
   glyphs.text = text_;
   glyphs.font = *font_;
   glyphs.window = window;
-  glyphs.shadow_offset = shadow_offset_;
+  glyphs.shadowOffset = shadowOffset_;
   glyphs.box = MeasureTextBox();
   glyphs.baseline = QPointF(glyphs.box.left(), glyphs.box.top() + QFontMetricsF(*font_).ascent());
   // Only what can land in the window is kept, the shadow's share included;
   // the stroke reaches half a pixel beyond the outline, antialiasing one more.
-  const QRect reach = QRect(0, 0, width_, height_).adjusted(-shadow_offset_, -shadow_offset_, 0, 0);
+  const QRect reach = QRect(0, 0, width_, height_).adjusted(-shadowOffset_, -shadowOffset_, 0, 0);
   const QRectF ink = QFontMetricsF(*font_).boundingRect(text_).translated(glyphs.baseline);
   // Synthetic bold and italic reach a little beyond the ink the metrics know.
   const int pad = 3 + font_->pixelSize() / 16;
@@ -202,49 +201,48 @@ void LyricsWindow::ComposeLayer(GlyphCache& glyphs, QPainter& sprite,
 }
 
 void LyricsWindow::ComposeSprite(GlyphCache& glyphs) {
-  if (glyphs.sprite_ready && glyphs.look == look_ && glyphs.percent == highlight_percent_) return;
+  if (glyphs.spriteReady && glyphs.look == look_ && glyphs.percent == highlightPercent_) return;
   glyphs.look = look_;
-  glyphs.percent = highlight_percent_;
-  glyphs.sprite_ready = true;
-  glyphs.sprite_rect = glyphs.area;
-  if (shadow_brush_) {
-    glyphs.sprite_rect |= glyphs.area.translated(shadow_offset_, shadow_offset_);
+  glyphs.percent = highlightPercent_;
+  glyphs.spriteReady = true;
+  glyphs.spriteRect = glyphs.area;
+  if (shadowBrush_) {
+    glyphs.spriteRect |= glyphs.area.translated(shadowOffset_, shadowOffset_);
   }
-  glyphs.sprite_rect &= QRect(0, 0, width_, height_);
-  if (glyphs.sprite_rect.isEmpty()) return;
+  glyphs.spriteRect &= QRect(0, 0, width_, height_);
+  if (glyphs.spriteRect.isEmpty()) return;
   if (glyphs.sprite.isNull()) glyphs.sprite = WindowBuffer(glyphs.window);
   QPainter sprite(&glyphs.sprite);
   sprite.setCompositionMode(QPainter::CompositionMode_Clear);
-  sprite.fillRect(glyphs.sprite_rect, Qt::transparent);
+  sprite.fillRect(glyphs.spriteRect, Qt::transparent);
   sprite.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  sprite.setClipRect(glyphs.sprite_rect);
+  sprite.setClipRect(glyphs.spriteRect);
   sprite.setRenderHint(QPainter::Antialiasing);
   sprite.setRenderHint(QPainter::TextAntialiasing);
-  if (shadow_brush_) {
-    FillText(glyphs, sprite, *shadow_brush_, QPoint(shadow_offset_, shadow_offset_));
+  if (shadowBrush_) {
+    FillText(glyphs, sprite, *shadowBrush_, QPoint(shadowOffset_, shadowOffset_));
   }
-  ComposeLayer(glyphs, sprite, text_outline_pen_, text_gradient_mode_, text_colours_);
-  if (highlight_percent_ > 0) {
-    if (highlight_percent_ < 100) {
+  ComposeLayer(glyphs, sprite, textOutlinePen_, textGradientMode_, textColours_);
+  if (highlightPercent_ > 0) {
+    if (highlightPercent_ < 100) {
       sprite.setClipRect(
           QRectF(glyphs.box.left(), glyphs.box.top(),
-                 glyphs.box.width() * highlight_percent_ / 100.0, glyphs.box.height()),
+                 glyphs.box.width() * highlightPercent_ / 100.0, glyphs.box.height()),
           Qt::IntersectClip);
     }
-    ComposeLayer(glyphs, sprite, highlight_outline_pen_, highlight_gradient_mode_,
-                 highlight_colours_);
+    ComposeLayer(glyphs, sprite, highlightOutlinePen_, highlightGradientMode_, highlightColours_);
   }
 }
 
 void LyricsWindow::PaintText(QPainter& painter) {
-  text_box_ = MeasureTextBox();
+  textBox_ = MeasureTextBox();
   if (!font_ || text_.isEmpty()) return;
   GlyphCache& glyphs = Glyphs();
   if (glyphs.area.isEmpty()) return;
   ComposeSprite(glyphs);
-  if (glyphs.sprite_rect.isEmpty()) return;
-  painter.drawImage(glyphs.sprite_rect.topLeft(), glyphs.sprite, glyphs.sprite_rect);
-  painted_ |= glyphs.sprite_rect;
+  if (glyphs.spriteRect.isEmpty()) return;
+  painter.drawImage(glyphs.spriteRect.topLeft(), glyphs.sprite, glyphs.spriteRect);
+  painted_ |= glyphs.spriteRect;
 }
 
 QBrush LyricsWindow::MakeBrush(int mode, const std::array<std::uint32_t, 2>& colours,

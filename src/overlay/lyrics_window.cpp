@@ -79,7 +79,7 @@ void LyricsWindow::Hide() {
 }
 
 void LyricsWindow::MoveResize(std::optional<int> x, std::optional<int> y, std::optional<int> width,
-                              std::optional<int> height, bool /*no_redraw*/) {
+                              std::optional<int> height, bool /*noRedraw*/) {
   if (!hwnd_) return;
   const QRect current = hwnd_->frameGeometry();
   // pos() is in the parent's coordinates for a child and on the screen for a

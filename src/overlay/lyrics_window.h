@@ -34,14 +34,14 @@ using WindowHandle = QWidget*;
 // Start-up step: everything the overlay's windows need before the first Create.
 void RegisterLyricsWindowClass();
 
-// Colour value 0x00BBGGRR plus alpha -> 0xAARRGGBB. Without use_alpha the
+// Colour value 0x00BBGGRR plus alpha -> 0xAARRGGBB. Without useAlpha the
 // result is opaque; otherwise alpha is clamped to 0..255.
-std::uint32_t ToArgb(std::int32_t colour, std::int32_t alpha = 255, bool use_alpha = false);
+std::uint32_t ToArgb(std::int32_t colour, std::int32_t alpha = 255, bool useAlpha = false);
 // UTF-8 -> the UTF-16 text Qt draws.
 QString ToWide(std::string_view text);
 // First family of a ";"-separated list that exists here (after mapping the
 // Windows family names to installed ones); none when no piece does.
-std::optional<QFont> CreateFontFromList(std::string_view families, float pixel_size, int style);
+std::optional<QFont> CreateFontFromList(std::string_view families, float pixelSize, int style);
 // The installed family a requested family name stands for ("微软雅黑" ->
 // "WenQuanYi Micro Hei"), or the name itself.
 QString MapFontFamily(const QString& family);
@@ -74,7 +74,7 @@ void EndDesktopSession();
 // What the text layout keeps: the counterpart of the string format (one
 // line, never wrapped, centred horizontally, aligned to the top).
 struct TextLayout {
-  bool no_wrap = true;
+  bool noWrap = true;
   Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop;
 };
 
@@ -108,7 +108,7 @@ class LyricsWindow {
   virtual void Hide();
   virtual void MoveResize(std::optional<int> x = std::nullopt, std::optional<int> y = std::nullopt,
                           std::optional<int> width = std::nullopt,
-                          std::optional<int> height = std::nullopt, bool no_redraw = false);
+                          std::optional<int> height = std::nullopt, bool noRedraw = false);
   virtual int GetWidth() const;
   virtual int GetHeight() const;
   virtual int GetTop() const;
@@ -130,15 +130,15 @@ class LyricsWindow {
   // For the driver and tests.
   std::string TextUtf8() const;
   bool IsShown() const;
-  int HighlightPercent() const { return highlight_percent_; }
-  int ShadowOffset() const { return shadow_offset_; }
+  int HighlightPercent() const { return highlightPercent_; }
+  int ShadowOffset() const { return shadowOffset_; }
   int DrawingWidth() const { return width_; }
   int DrawingHeight() const { return height_; }
   std::optional<QFont> Font() const { return font_; }
   // The picture of the last render (transparent where nothing was drawn).
   QImage Picture() const { return picture_; }
   // The text box of the last render: the measured line centred in the window.
-  QRectF TextBox() const { return text_box_; }
+  QRectF TextBox() const { return textBox_; }
 
  private:
   QRectF MeasureTextBox() const;
@@ -157,28 +157,28 @@ class LyricsWindow {
   QImage picture_;  // the memory DC and its bitmap: the picture of the last render
   int width_ = 0;
   int height_ = 0;
-  bool graphics_ready_ = false;
+  bool graphicsReady_ = false;
   QString text_;
-  int highlight_percent_ = 0;
-  std::array<std::uint32_t, 2> text_colours_{0, 0};
-  int text_gradient_mode_ = 0;
-  std::optional<QPen> text_outline_pen_;
-  std::array<std::uint32_t, 2> highlight_colours_{0, 0};
-  int highlight_gradient_mode_ = 0;
-  std::optional<QPen> highlight_outline_pen_;
-  std::optional<QBrush> shadow_brush_;
-  int shadow_offset_ = 0;
+  int highlightPercent_ = 0;
+  std::array<std::uint32_t, 2> textColours_{0, 0};
+  int textGradientMode_ = 0;
+  std::optional<QPen> textOutlinePen_;
+  std::array<std::uint32_t, 2> highlightColours_{0, 0};
+  int highlightGradientMode_ = 0;
+  std::optional<QPen> highlightOutlinePen_;
+  std::optional<QBrush> shadowBrush_;
+  int shadowOffset_ = 0;
   std::optional<QFont> font_;
-  int font_style_ = 0;
-  float font_size_ = 0;
-  QString font_family_;
-  std::optional<QBrush> background_brush_;
-  std::optional<TextLayout> string_format_;
+  int fontStyle_ = 0;
+  float fontSize_ = 0;
+  QString fontFamily_;
+  std::optional<QBrush> backgroundBrush_;
+  std::optional<TextLayout> stringFormat_;
   // Shared by copies: it answers only for the line and font it was built for.
   std::shared_ptr<GlyphCache> cache_;
   std::uint64_t look_ = 0;  // changes with every setter of the text's look
   QRect painted_;           // the part of picture_ the last render painted
-  QRectF text_box_;
+  QRectF textBox_;
 };
 
 }  // namespace orvane

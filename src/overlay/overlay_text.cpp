@@ -16,7 +16,7 @@ namespace {
 // The Windows families the look names, and the installed families that stand
 // for them here, best first.
 struct FamilyMapping {
-  const char* windows_names[2];
+  const char* windowsNames[2];
   const char* installed[2];
 };
 
@@ -48,8 +48,8 @@ bool FamilyInstalled(const QString& family) {
 
 }  // namespace
 
-std::uint32_t ToArgb(std::int32_t colour, std::int32_t alpha, bool use_alpha) {
-  const std::uint32_t a = use_alpha ? static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) : 255u;
+std::uint32_t ToArgb(std::int32_t colour, std::int32_t alpha, bool useAlpha) {
+  const std::uint32_t a = useAlpha ? static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) : 255u;
   const auto value = static_cast<std::uint32_t>(colour);
   const std::uint32_t red = value & 0xFFu;
   const std::uint32_t green = (value >> 8) & 0xFFu;
@@ -63,8 +63,8 @@ QString ToWide(std::string_view text) {
 
 QString MapFontFamily(const QString& family) {
   for (const FamilyMapping& mapping : kFamilyMappings) {
-    if (family.compare(QString::fromUtf8(mapping.windows_names[0]), Qt::CaseInsensitive) != 0 &&
-        family.compare(QString::fromUtf8(mapping.windows_names[1]), Qt::CaseInsensitive) != 0) {
+    if (family.compare(QString::fromUtf8(mapping.windowsNames[0]), Qt::CaseInsensitive) != 0 &&
+        family.compare(QString::fromUtf8(mapping.windowsNames[1]), Qt::CaseInsensitive) != 0) {
       continue;
     }
     for (const char* installed : mapping.installed) {
@@ -74,13 +74,13 @@ QString MapFontFamily(const QString& family) {
   return family;
 }
 
-std::optional<QFont> CreateFontFromList(std::string_view families, float pixel_size, int style) {
+std::optional<QFont> CreateFontFromList(std::string_view families, float pixelSize, int style) {
   const QStringList pieces = ToWide(families).split(u';', Qt::SkipEmptyParts);
   for (const QString& piece : pieces) {
     const QString family = MapFontFamily(piece.trimmed());
     if (family.isEmpty() || !FamilyInstalled(family)) continue;
     QFont font(family);
-    font.setPixelSize(std::max(1, static_cast<int>(pixel_size + 0.5f)));
+    font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5f)));
     font.setBold((style & 1) != 0);
     font.setItalic((style & 2) != 0);
     font.setUnderline((style & 4) != 0);
@@ -104,7 +104,7 @@ void RegisterLyricsWindowClass() {
       if (FamilyInstalled(QString::fromUtf8(name))) installed << QString::fromUtf8(name);
     }
     if (installed.isEmpty()) continue;
-    for (const char* name : mapping.windows_names) {
+    for (const char* name : mapping.windowsNames) {
       QFont::insertSubstitutions(QString::fromUtf8(name), installed);
     }
   }
@@ -120,11 +120,11 @@ void RegisterLyricsWindowClass() {
 }
 
 namespace {
-std::optional<WorkArea> g_work_area_override;
+std::optional<WorkArea> gWorkAreaOverride;
 }
 
 WorkArea DesktopWorkArea() {
-  if (g_work_area_override) return *g_work_area_override;
+  if (gWorkAreaOverride) return *gWorkAreaOverride;
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return {};
   const QRect area = screen->availableGeometry();
@@ -132,7 +132,7 @@ WorkArea DesktopWorkArea() {
 }
 
 void OverrideWorkArea(std::optional<WorkArea> area) {
-  g_work_area_override = area;
+  gWorkAreaOverride = area;
 }
 
 }  // namespace orvane

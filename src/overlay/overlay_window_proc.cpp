@@ -20,8 +20,8 @@ QHash<qulonglong, QPointer<QObject>>& Registry() {
 }
 
 qulonglong Register(QObject* proc) {
-  static qulonglong next_id = 1;
-  const qulonglong id = next_id++;
+  static qulonglong nextId = 1;
+  const qulonglong id = nextId++;
   Registry().insert(id, proc);
   return id;
 }
@@ -31,7 +31,7 @@ bool StartRealSystemMove(QWidget* window) {
   return handle != nullptr && handle->startSystemMove();
 }
 
-SystemMoveStarter g_move_starter = &StartRealSystemMove;
+SystemMoveStarter gMoveStarter = &StartRealSystemMove;
 
 bool PropertyOn(const QObject* window, const char* name) {
   return window->property(name).toLongLong() != 0;
@@ -68,7 +68,7 @@ qulonglong ProcId(QObject* proc) {
 }
 
 void SetSystemMoveStarter(SystemMoveStarter starter) {
-  g_move_starter = starter != nullptr ? starter : &StartRealSystemMove;
+  gMoveStarter = starter != nullptr ? starter : &StartRealSystemMove;
 }
 
 OverlayWindowProc::OverlayWindowProc(QWidget* window) : QObject(window) {
@@ -113,7 +113,7 @@ bool OverlayWindowProc::eventFilter(QObject* watched, QEvent* event) {
     // The window sees its press before the move loop takes the pointer.
     const bool handled = PassOn(window, event);
     if (!handled) static_cast<QObject*>(window)->event(event);
-    g_move_starter(window);
+    gMoveStarter(window);
     return true;
   }
   if (event->type() == QEvent::Close) {

@@ -17,7 +17,7 @@ const char* const kBlocks = "████████";
 TEST(ToArgbTest, ConvertsWindowsColourValues) {
   struct Case {
     std::int32_t colour, alpha;
-    bool use_alpha;
+    bool useAlpha;
     std::uint32_t argb;
   };
   const Case cases[] = {
@@ -26,7 +26,7 @@ TEST(ToArgbTest, ConvertsWindowsColourValues) {
       {0x7F123456, 10, false, 0xFF563412u},  // the fourth byte is ignored
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ToArgb(c.colour, c.alpha, c.use_alpha), c.argb) << std::hex << c.colour;
+    EXPECT_EQ(ToArgb(c.colour, c.alpha, c.useAlpha), c.argb) << std::hex << c.colour;
   }
 }
 

@@ -364,10 +364,6 @@ TEST(QtUiEvents, DestroyingFiresOnceOnClose) {
   QtUi ui;
   int destroying = 0;
   ui.Bind(Ui::kWindow, UiEvent::Destroying, [&] { ++destroying; });
-  int created = 0;
-  ui.Bind(Ui::kWindow, UiEvent::Created, [&] { ++created; });
-  ui.FireCreated();
-  EXPECT_EQ(created, 1);
   ui.Show();
   EXPECT_TRUE(ui.Close());
   ui.window()->close();

@@ -43,7 +43,7 @@ struct QtUi::Entry {
   QWidget* widget = nullptr;
   QTimer* timer = nullptr;
   int period = 0;
-  std::array<std::function<void()>, 8> handlers;
+  std::array<std::function<void()>, kUiEventKinds> handlers;
 };
 
 class QtUi::Window : public QWidget {
@@ -717,10 +717,6 @@ QWidget* QtUi::widget(std::string_view name) const {
 
 void QtUi::Show() {
   window_->show();
-}
-
-void QtUi::FireCreated() {
-  FireWindow(UiEvent::Created);
 }
 
 std::vector<std::string> QtUi::ControlNames() const {

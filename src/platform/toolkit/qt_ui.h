@@ -78,7 +78,6 @@ class QtUi : public Ui {
   QWidget* window() const;
   QWidget* widget(std::string_view name) const;  // null for timers and unknown names
   void Show();
-  void FireCreated();
   std::vector<std::string> ControlNames() const;    // layout order
   std::string KindOf(std::string_view name) const;  // "" for unknown names
   // The control's container ("" for the client area) as the layout gives it.
@@ -116,7 +115,7 @@ class QtUi : public Ui {
   std::unique_ptr<PressFilter> pressFilter_;
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
   std::vector<Entry*> order_;
-  std::array<std::function<void()>, 8> windowHandlers_;
+  std::array<std::function<void()>, kUiEventKinds> windowHandlers_;
   bool destroyingFired_ = false;
 };
 

@@ -10,6 +10,7 @@
 // that does not apply to the control, yields the empty value (0, false, "");
 // writing one does nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,7 +19,6 @@
 namespace orvane {
 
 enum class UiEvent {
-  Created,          // the main window and all its controls exist
   Destroying,       // the main window is about to be destroyed (user closed it)
   Clicked,          // buttons and picture buttons
   LeftPressed,      // left mouse button pressed on a label, picture box or shape box
@@ -27,6 +27,8 @@ enum class UiEvent {
   ItemSelected,     // a combo box's list item chosen by the user
   Tick,             // a timer's periodic event
 };
+
+inline constexpr std::size_t kUiEventKinds = static_cast<std::size_t>(UiEvent::Tick) + 1;
 
 enum class MousePointer { Default, Hand };
 
@@ -90,7 +92,7 @@ class Ui {
   virtual std::int32_t Colour(std::string_view name) const = 0;
   virtual void SetColour(std::string_view name, std::int32_t colour) = 0;
 
-  // Binds the one handler of an event of a control (kWindow for Created and
+  // Binds the one handler of an event of a control (kWindow for
   // Destroying). A later Bind replaces the earlier one.
   virtual void Bind(std::string_view name, UiEvent event, std::function<void()> handler) = 0;
 
