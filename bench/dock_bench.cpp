@@ -16,6 +16,7 @@
 #include <new>
 #include <thread>
 
+#include "app/main_window_layout.h"
 #include "app/window_behaviours.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/toolkit/qt_ui.h"
@@ -68,7 +69,7 @@ namespace orvane {
 namespace {
 
 void RunTicks(benchmark::State& state, int left, int top, bool freshPointer = false) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   QtDesktop desktop;
   ui.Show();
   ui.Move(Ui::kWindow, left, top);

@@ -7,6 +7,7 @@
 #include <clocale>
 
 #include "app/main_window.h"
+#include "app/main_window_layout.h"
 #include "app/playback_controls.h"
 #include "app/window_behaviours.h"
 #include "http/http_request.h"
@@ -64,7 +65,7 @@ void Application::Start() {
   // Load the main window: controls, handlers, then the creation handler.
   desktop_ = std::make_unique<QtDesktop>(options_.recordUrls);
   http_ = std::make_unique<CurlHttpGetter>();
-  ui_ = std::make_unique<QtUi>();
+  ui_ = std::make_unique<QtUi>(MainWindowSpec());
   context_ = std::make_unique<Context>(
       Context{state_, *ui_, *desktop_, *desktop_, *desktop_, *http_, options_.runDirectory});
   Context& ctx = *context_;

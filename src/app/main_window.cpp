@@ -1,7 +1,10 @@
 #include "app/main_window.h"
 
+#include "app/main_window_layout.h"
 #include "app/window_behaviours.h"
 #include "core/channels.h"
+#include "core/control_ids.h"
+#include "core/window_metrics.h"
 #include "lyrics/lyric_settings.h"
 #include "overlay/lyrics_window.h"
 #include "service/service_requests.h"
@@ -29,10 +32,10 @@ void OnMainWindowCreated(Context& ctx) {
   LoadLyricSettings(ctx);  // does nothing without a settings file
   // Lets pending events (a first docking tick among them) run before the
   // request below blocks the thread.
-  ctx.ui.WaitDispatching(60);
+  ctx.ui.WaitDispatching(kSettleWaitMs);
   FetchChannelInfo(ctx.state);
   // Whatever name the service gave: the start channel always reads like this.
-  ctx.ui.SetCaption("标签5", kStartChannelLabel);
+  ctx.ui.SetCaption(kChannelLabel, kStartChannelLabel);
 }
 
 void OnMainWindowClosing(Context& ctx) {

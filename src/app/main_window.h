@@ -7,7 +7,6 @@
 
 namespace orvane {
 
-inline constexpr int kWindowOuterHeight = 240;
 inline constexpr char kWelcomeLine[] = "欢迎进入Orvane";
 
 // The application calls the creation handler itself once every handler is

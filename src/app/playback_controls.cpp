@@ -5,6 +5,7 @@
 
 #include "core/channels.h"
 #include "core/control_ids.h"
+#include "core/window_metrics.h"
 #include "platform/formats/text.h"
 #include "player/media_player.h"
 #include "service/service_requests.h"
@@ -13,10 +14,6 @@
 
 namespace orvane {
 namespace {
-
-constexpr int kPanelOpenX = 182;
-constexpr int kPanelClosedX = 430;
-constexpr int kTipMs = 1000;
 
 void HideSlider(Ui& ui) {
   ui.SetVisible(kVolumeSlider, false);

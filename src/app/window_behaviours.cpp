@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/control_ids.h"
 #include "player/media_player.h"
 
 namespace orvane {
@@ -18,7 +19,7 @@ struct DockView {
 DockView Read(const Ui& ui, const Screen& screen) {
   const ScreenSize s = screen.PrimarySize();
   const ScreenPoint p = screen.Pointer();
-  const std::string_view w = Ui::kWindow;
+  const ControlId w = Ui::kWindow;
   return {ui.Left(w), ui.Top(w), ui.Width(w), ui.Height(w), s.width, s.height, p.x, p.y};
 }
 
@@ -46,7 +47,7 @@ void SetWindowTop(Ui& ui, int y) {
 }
 
 std::string VolumeText(const Ui& ui) {
-  return std::to_string(ui.SliderPosition("滑块条1"));
+  return std::to_string(ui.SliderPosition(kVolumeSlider));
 }
 
 }  // namespace
@@ -97,19 +98,20 @@ void DockAtScreenEdge(Ui& ui, const Screen& screen) {
 }
 
 void ShowVolumeTip(Ui& ui) {
-  ui.SetCaption("提示", "音量：" + VolumeText(ui));
+  ui.SetCaption(kTip, "音量：" + VolumeText(ui));
 }
 
 namespace {
 
 void OnSettingsClicked(Context& ctx) {
   Ui& ui = ctx.ui;
-  ui.SetVisible("滑块条1", false);
-  ui.SetLeft("外形框1", ui.Left("外形框1") == kPanelClosedX ? kPanelOpenX : kPanelClosedX);
+  ui.SetVisible(kVolumeSlider, false);
+  ui.SetLeft(kSettingsPanel,
+             ui.Left(kSettingsPanel) == kPanelClosedX ? kPanelOpenX : kPanelClosedX);
 }
 
 void OnVolumeClicked(Context& ctx) {
-  ctx.ui.SetVisible("滑块条1", !ctx.ui.Visible("滑块条1"));
+  ctx.ui.SetVisible(kVolumeSlider, !ctx.ui.Visible(kVolumeSlider));
 }
 
 void OnSliderMoved(Context& ctx) {
@@ -119,26 +121,26 @@ void OnSliderMoved(Context& ctx) {
 }
 
 void OnSliderReleased(Context& ctx) {
-  ctx.ui.SetVisible("滑块条1", false);
+  ctx.ui.SetVisible(kVolumeSlider, false);
 }
 
 void OnTipTimer(Context& ctx) {
   ShowVolumeTip(ctx.ui);
-  ctx.ui.SetPeriod("时钟2", 0);
+  ctx.ui.SetPeriod(kTipTimer, 0);
 }
 
 }  // namespace
 
 void BindWindowBehaviours(Context& ctx) {
   Ui& ui = ctx.ui;
-  ui.Bind("时钟1", UiEvent::Tick, [&ctx] { DockAtScreenEdge(ctx.ui, ctx.screen); });
-  ui.Bind("设置", UiEvent::Clicked, [&ctx] { OnSettingsClicked(ctx); });
-  ui.Bind("音量", UiEvent::Clicked, [&ctx] { OnVolumeClicked(ctx); });
-  ui.Bind("滑块条1", UiEvent::PositionChanged, [&ctx] { OnSliderMoved(ctx); });
-  ui.Bind("滑块条1", UiEvent::LeftReleased, [&ctx] { OnSliderReleased(ctx); });
-  ui.Bind("时钟2", UiEvent::Tick, [&ctx] { OnTipTimer(ctx); });
+  ui.Bind(kDockTimer, UiEvent::Tick, [&ctx] { DockAtScreenEdge(ctx.ui, ctx.screen); });
+  ui.Bind(kSettingsButton, UiEvent::Clicked, [&ctx] { OnSettingsClicked(ctx); });
+  ui.Bind(kVolumeButton, UiEvent::Clicked, [&ctx] { OnVolumeClicked(ctx); });
+  ui.Bind(kVolumeSlider, UiEvent::PositionChanged, [&ctx] { OnSliderMoved(ctx); });
+  ui.Bind(kVolumeSlider, UiEvent::LeftReleased, [&ctx] { OnSliderReleased(ctx); });
+  ui.Bind(kTipTimer, UiEvent::Tick, [&ctx] { OnTipTimer(ctx); });
   // Docking runs from the window's creation to its end.
-  ui.SetPeriod("时钟1", kDockTimerMs);
+  ui.SetPeriod(kDockTimer, kDockTimerMs);
 }
 
 }  // namespace orvane

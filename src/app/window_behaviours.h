@@ -2,14 +2,11 @@
 // Edge docking, the settings panel button and the volume pop-up.
 
 #include "core/context.h"
+#include "core/window_metrics.h"
 #include "platform/desktop/desktop.h"
 #include "platform/toolkit/ui.h"
 
 namespace orvane {
-
-inline constexpr int kDockTimerMs = 100;
-inline constexpr int kPanelOpenX = 182;
-inline constexpr int kPanelClosedX = 430;
 
 // Applies the docking rules once to the main window. Every rule reads the
 // window, the screen and the pointer anew, so it sees the moves of the rules

@@ -1,29 +1,57 @@
 #pragma once
-// The layout names of the main window's controls that several handlers
-// address, spelled once.
+// The main window's controls, one identifier each, spelled once. The layout
+// table (app/main_window_layout.cpp) builds the window from these and every
+// handler addresses a control through them; the text of each is the control's
+// layout name, which the driver's scripts use.
 
-#include <string_view>
+#include "platform/toolkit/ui.h"
 
 namespace orvane {
 
-inline constexpr std::string_view kTitleLabel = "标签1";
-inline constexpr std::string_view kLyricLabel = "标签2";
-inline constexpr std::string_view kTimeLabel = "标签3";
-inline constexpr std::string_view kBitRateLabel = "标签4";
-inline constexpr std::string_view kChannelLabel = "标签5";
-inline constexpr std::string_view kTip = "提示";
-inline constexpr std::string_view kCover = "图片框1";
-inline constexpr std::string_view kIndicator = "图片框2";
-inline constexpr std::string_view kPauseButton = "暂停按钮";
-inline constexpr std::string_view kContinueButton = "继续播放";
-inline constexpr std::string_view kNextButton = "下一曲";
-inline constexpr std::string_view kSimilarButton = "相似歌曲";
-inline constexpr std::string_view kChooser = "组合框1";
-inline constexpr std::string_view kVolumeSlider = "滑块条1";
-inline constexpr std::string_view kPlayerArea = "音乐播放外形框";
-inline constexpr std::string_view kSettingsPanel = "外形框1";
-inline constexpr std::string_view kGreenBar = "进度条_绿";
-inline constexpr std::string_view kLyricTimer = "times";
-inline constexpr std::string_view kTipTimer = "时钟2";
+// The window's client area and its two containers.
+inline constexpr ControlId kClientArea{""};
+inline constexpr ControlId kPlayerArea{"音乐播放外形框"};
+inline constexpr ControlId kSettingsPanel{"外形框1"};
+
+// The player area.
+inline constexpr ControlId kTitleLabel{"标签1"};
+inline constexpr ControlId kLyricLabel{"标签2"};
+inline constexpr ControlId kTimeLabel{"标签3"};
+inline constexpr ControlId kBitRateLabel{"标签4"};
+inline constexpr ControlId kChannelLabel{"标签5"};
+inline constexpr ControlId kTip{"提示"};
+inline constexpr ControlId kCover{"图片框1"};
+inline constexpr ControlId kIndicator{"图片框2"};
+inline constexpr ControlId kPauseButton{"暂停按钮"};
+inline constexpr ControlId kContinueButton{"继续播放"};
+inline constexpr ControlId kNextButton{"下一曲"};
+inline constexpr ControlId kSimilarButton{"相似歌曲"};
+inline constexpr ControlId kLyricsButton{"歌词显示"};
+inline constexpr ControlId kVolumeButton{"音量"};
+inline constexpr ControlId kSettingsButton{"设置"};
+inline constexpr ControlId kChooser{"组合框1"};
+inline constexpr ControlId kVolumeSlider{"滑块条1"};
+inline constexpr ControlId kGreenBar{"进度条_绿"};
+inline constexpr ControlId kGreyBar{"进度条_灰"};
+
+// The settings panel and its lyric settings group.
+inline constexpr ControlId kApplyButton{"设置2"};
+inline constexpr ControlId kSettingsGroup{"设置分组框1"};
+inline constexpr ControlId kFontCaptions{"设置标签"};
+inline constexpr ControlId kColourCaptions{"设置标签2"};
+inline constexpr ControlId kFontChooser{"字体型号"};
+inline constexpr ControlId kSizeChooser{"字体大小"};
+inline constexpr ControlId kBoldBox{"字体加粗"};
+inline constexpr ControlId kItalicBox{"字体倾斜"};
+inline constexpr ControlId kUnderlineBox{"字体下划线"};
+inline constexpr ControlId kTextColour1{"颜色选择器1"};
+inline constexpr ControlId kTextColour2{"颜色选择器2"};
+inline constexpr ControlId kOutlineColour{"颜色选择器3"};
+inline constexpr ControlId kGradientChooser{"文字渐变"};
+
+// The three timers.
+inline constexpr ControlId kDockTimer{"时钟1"};
+inline constexpr ControlId kTipTimer{"时钟2"};
+inline constexpr ControlId kLyricTimer{"times"};
 
 }  // namespace orvane

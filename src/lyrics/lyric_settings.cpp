@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/control_ids.h"
+#include "core/window_metrics.h"
 #include "overlay/lyrics_window.h"
 #include "platform/formats/profile_file.h"
 
@@ -22,22 +24,22 @@ enum class Holds { Item, Check, Colour };
 
 struct SettingKey {
   const char* key;
-  const char* control;
+  ControlId control;
   Holds holds;
 };
 
 // The file's keys in the order they are written. The italic box is stored
 // under 字体选中: files written by earlier installs use that key.
 constexpr std::array<SettingKey, 9> kKeys{{
-    {"字体型号", "字体型号", Holds::Item},
-    {"字体大小", "字体大小", Holds::Item},
-    {"字体加粗", "字体加粗", Holds::Check},
-    {"字体选中", "字体倾斜", Holds::Check},
-    {"字体下划线", "字体下划线", Holds::Check},
-    {"文字颜色1", "颜色选择器1", Holds::Colour},
-    {"文字颜色2", "颜色选择器2", Holds::Colour},
-    {"文字颜色3", "颜色选择器3", Holds::Colour},
-    {"文字渐变", "文字渐变", Holds::Item},
+    {"字体型号", kFontChooser, Holds::Item},
+    {"字体大小", kSizeChooser, Holds::Item},
+    {"字体加粗", kBoldBox, Holds::Check},
+    {"字体选中", kItalicBox, Holds::Check},
+    {"字体下划线", kUnderlineBox, Holds::Check},
+    {"文字颜色1", kTextColour1, Holds::Colour},
+    {"文字颜色2", kTextColour2, Holds::Colour},
+    {"文字颜色3", kOutlineColour, Holds::Colour},
+    {"文字渐变", kGradientChooser, Holds::Item},
 }};
 
 locale_t CLocale() {
@@ -47,7 +49,7 @@ locale_t CLocale() {
 
 // An item number beyond the list selects its nearest end, so the combo never
 // shows nothing and SetFont never gets an empty family.
-void SelectClamped(Ui& ui, std::string_view combo, std::int32_t item) {
+void SelectClamped(Ui& ui, ControlId combo, std::int32_t item) {
   const int count = ui.ItemCount(combo);
   if (count <= 0) return;
   ui.SetSelectedItem(combo, std::clamp<std::int32_t>(item, 0, count - 1));
@@ -55,16 +57,17 @@ void SelectClamped(Ui& ui, std::string_view combo, std::int32_t item) {
 
 void ApplyFont(Context& ctx) {
   Ui& ui = ctx.ui;
-  const std::string family = ui.ItemText("字体型号", ui.SelectedItem("字体型号"));
-  const int size = SettingNumber(ui.ItemText("字体大小", ui.SelectedItem("字体大小")));
-  ctx.state.lyricsWindow->SetFont(family, size, ui.Checked("字体加粗"), ui.Checked("字体倾斜"),
-                                  ui.Checked("字体下划线"));
+  const std::string family = ui.ItemText(kFontChooser, ui.SelectedItem(kFontChooser));
+  const int size = SettingNumber(ui.ItemText(kSizeChooser, ui.SelectedItem(kSizeChooser)));
+  ctx.state.lyricsWindow->SetFont(family, size, ui.Checked(kBoldBox), ui.Checked(kItalicBox),
+                                  ui.Checked(kUnderlineBox));
 }
 
 void ApplyTextStyle(Context& ctx) {
   Ui& ui = ctx.ui;
-  ctx.state.lyricsWindow->SetTextStyle(ui.Colour("颜色选择器1"), ui.Colour("颜色选择器2"),
-                                       ui.Colour("颜色选择器3"), ui.SelectedItem("文字渐变"));
+  ctx.state.lyricsWindow->SetTextStyle(ui.Colour(kTextColour1), ui.Colour(kTextColour2),
+                                       ui.Colour(kOutlineColour),
+                                       ui.SelectedItem(kGradientChooser));
 }
 
 }  // namespace
@@ -137,18 +140,18 @@ void ApplyLyricSettings(Context& ctx) {
     ApplyFont(ctx);
     ctx.state.lyricsWindow->Render();
   }
-  ctx.ui.WaitDispatching(60);
+  ctx.ui.WaitDispatching(kSettleWaitMs);
   if (ctx.state.lyricsWindow) {
     ApplyTextStyle(ctx);
     ctx.state.lyricsWindow->Render();
   }
-  ctx.ui.WaitDispatching(60);
+  ctx.ui.WaitDispatching(kSettleWaitMs);
   SaveLyricSettings(ctx);
-  ctx.ui.SetLeft("外形框1", 430);
+  ctx.ui.SetLeft(kSettingsPanel, kPanelClosedX);
 }
 
 void ToggleOverlay(Context& ctx) {
-  ctx.ui.SetVisible("滑块条1", false);
+  ctx.ui.SetVisible(kVolumeSlider, false);
   if (ctx.state.overlayShown.empty()) {
     if (ctx.state.lyricsWindow) ctx.state.lyricsWindow->Show();
     ctx.state.overlayShown = "123";
@@ -159,8 +162,8 @@ void ToggleOverlay(Context& ctx) {
 }
 
 void BindLyricSettings(Context& ctx) {
-  ctx.ui.Bind("设置2", UiEvent::Clicked, [&ctx] { ApplyLyricSettings(ctx); });
-  ctx.ui.Bind("歌词显示", UiEvent::Clicked, [&ctx] { ToggleOverlay(ctx); });
+  ctx.ui.Bind(kApplyButton, UiEvent::Clicked, [&ctx] { ApplyLyricSettings(ctx); });
+  ctx.ui.Bind(kLyricsButton, UiEvent::Clicked, [&ctx] { ToggleOverlay(ctx); });
 }
 
 }  // namespace orvane

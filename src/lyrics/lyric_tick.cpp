@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/control_ids.h"
+#include "core/window_metrics.h"
 #include "lyrics/lyric_lookup.h"
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
@@ -13,7 +14,6 @@
 namespace orvane {
 namespace {
 
-constexpr int kTrackWidth = 390;
 constexpr std::string_view kNoMatch = "没有匹配到歌词.";
 constexpr std::string_view kNoLyric = "暂无歌词";
 constexpr std::string_view kNotScrollable = "当前歌词不支持滚动";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/control_ids.h"
+#include "core/window_metrics.h"
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
 #include "player/media_player.h"
@@ -12,9 +13,6 @@
 
 namespace orvane {
 namespace {
-
-constexpr int kLyricTickMs = 500;
-constexpr int kSimilarWaitMs = 100;
 
 void FillInfo(CurrentSong& song, const PlaylistSong& fetched) {
   song.info(1) = fetched.picture;

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "app/main_window_layout.h"
 #include "app/window_behaviours.h"
+#include "core/control_ids.h"
 #include "http/http_request.h"
 #include "lyrics/lyric_settings.h"
 #include "overlay/lyrics_window.h"
@@ -44,7 +46,7 @@ class MainWindowTest : public ::testing::Test {
     state_.httpRequest = std::make_unique<HttpRequest>();
     state_.service.api = api;
     state_.service.music = api;
-    ui_ = std::make_unique<QtUi>();
+    ui_ = std::make_unique<QtUi>(MainWindowSpec());
     ctx_ = std::make_unique<Context>(
         Context{state_, *ui_, desktop_, desktop_, desktop_, http_, runDirectory_});
     ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this] { OnMainWindowClosing(*ctx_); });
@@ -60,11 +62,11 @@ class MainWindowTest : public ::testing::Test {
 
   void ExpectIdleStartState() {
     QtUi& ui = *ui_;
-    EXPECT_EQ(ui.Caption("提示"), "音量：100");
-    EXPECT_EQ(ui.Caption("标签5"), "豆瓣精选 MHz");
-    EXPECT_EQ(ui.Caption("标签1"), "Orvane");
-    EXPECT_EQ(ui.Caption("标签2"), "当前暂无歌词");
-    EXPECT_EQ(ui.Caption("标签3"), "00:00/00:00");
+    EXPECT_EQ(ui.Caption(kTip), "音量：100");
+    EXPECT_EQ(ui.Caption(kChannelLabel), "豆瓣精选 MHz");
+    EXPECT_EQ(ui.Caption(kTitleLabel), "Orvane");
+    EXPECT_EQ(ui.Caption(kLyricLabel), "当前暂无歌词");
+    EXPECT_EQ(ui.Caption(kTimeLabel), "00:00/00:00");
     EXPECT_EQ(ui.Caption(Ui::kWindow), "OrvaneV1.3");
     EXPECT_EQ(state_.channelId, "-10");
     EXPECT_EQ(state_.overlayShown, "");
@@ -73,25 +75,25 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_EQ(state_.lyricsWindow->TextUtf8(), "欢迎进入Orvane");
     // The outer height of 240 keeps the client area whole.
     EXPECT_EQ(ui.window()->size(), QSize(426, 212));
-    EXPECT_TRUE(ui.Visible("暂停按钮"));
-    EXPECT_FALSE(ui.Visible("继续播放"));
-    EXPECT_FALSE(ui.Visible("滑块条1"));
-    EXPECT_FALSE(ui.Visible("组合框1"));
-    EXPECT_FALSE(ui.Visible("相似歌曲"));
-    EXPECT_EQ(ui.Left("外形框1"), 430);
-    EXPECT_EQ(ui.Width("进度条_绿"), 0);
-    EXPECT_FALSE(ui.AnimationRunning("图片框2"));
-    EXPECT_EQ(ui.Period("时钟1"), 100);
-    EXPECT_EQ(ui.Period("时钟2"), 0);
-    EXPECT_EQ(ui.Period("times"), 0);
+    EXPECT_TRUE(ui.Visible(kPauseButton));
+    EXPECT_FALSE(ui.Visible(kContinueButton));
+    EXPECT_FALSE(ui.Visible(kVolumeSlider));
+    EXPECT_FALSE(ui.Visible(kChooser));
+    EXPECT_FALSE(ui.Visible(kSimilarButton));
+    EXPECT_EQ(ui.Left(kSettingsPanel), 430);
+    EXPECT_EQ(ui.Width(kGreenBar), 0);
+    EXPECT_FALSE(ui.AnimationRunning(kIndicator));
+    EXPECT_EQ(ui.Period(kDockTimer), 100);
+    EXPECT_EQ(ui.Period(kTipTimer), 0);
+    EXPECT_EQ(ui.Period(kLyricTimer), 0);
     // The panel as a first start shows it.
-    EXPECT_EQ(ui.ItemText("字体型号", ui.SelectedItem("字体型号")), "楷体");
-    EXPECT_EQ(ui.ItemText("字体大小", ui.SelectedItem("字体大小")), "40");
-    EXPECT_EQ(ui.ItemText("文字渐变", ui.SelectedItem("文字渐变")), "两色渐变");
-    EXPECT_TRUE(ui.Checked("字体加粗"));
-    EXPECT_EQ(ui.Colour("颜色选择器1"), 255);
-    EXPECT_EQ(ui.Colour("颜色选择器2"), 65535);
-    EXPECT_EQ(ui.Colour("颜色选择器3"), 0);
+    EXPECT_EQ(ui.ItemText(kFontChooser, ui.SelectedItem(kFontChooser)), "楷体");
+    EXPECT_EQ(ui.ItemText(kSizeChooser, ui.SelectedItem(kSizeChooser)), "40");
+    EXPECT_EQ(ui.ItemText(kGradientChooser, ui.SelectedItem(kGradientChooser)), "两色渐变");
+    EXPECT_TRUE(ui.Checked(kBoldBox));
+    EXPECT_EQ(ui.Colour(kTextColour1), 255);
+    EXPECT_EQ(ui.Colour(kTextColour2), 65535);
+    EXPECT_EQ(ui.Colour(kOutlineColour), 0);
     EXPECT_FALSE(fs::exists(SettingsPath()));  // nothing written at start
   }
 
@@ -138,12 +140,12 @@ TEST_F(MainWindowTest, SavedSettingsAreLoadedAtCreation) {
   std::ofstream(SettingsPath(), std::ios::binary) << Utf8ToGbk(
       "[GECI]\r\n字体型号=2\r\n字体大小=5\r\n字体加粗=假\r\n字体选中=真\r\n文字渐变=0\r\n");
   Start("http://127.0.0.1:1");
-  EXPECT_EQ(ui_->ItemText("字体型号", ui_->SelectedItem("字体型号")), "微软雅黑");
-  EXPECT_EQ(ui_->ItemText("字体大小", ui_->SelectedItem("字体大小")), "60");
-  EXPECT_FALSE(ui_->Checked("字体加粗"));
-  EXPECT_TRUE(ui_->Checked("字体倾斜"));
-  EXPECT_EQ(ui_->SelectedItem("文字渐变"), 0);
-  EXPECT_EQ(ui_->Colour("颜色选择器1"), 0);  // a missing key reads as 0
+  EXPECT_EQ(ui_->ItemText(kFontChooser, ui_->SelectedItem(kFontChooser)), "微软雅黑");
+  EXPECT_EQ(ui_->ItemText(kSizeChooser, ui_->SelectedItem(kSizeChooser)), "60");
+  EXPECT_FALSE(ui_->Checked(kBoldBox));
+  EXPECT_TRUE(ui_->Checked(kItalicBox));
+  EXPECT_EQ(ui_->SelectedItem(kGradientChooser), 0);
+  EXPECT_EQ(ui_->Colour(kTextColour1), 0);  // a missing key reads as 0
 }
 
 // The order of the creation handler's steps, with the window and the overlay
@@ -176,7 +178,7 @@ TEST(MainWindowCreation, StepsInOrder) {
   RecordingOverlay* rec = overlay.get();
   state.lyricsWindow = std::move(overlay);
   FakeUi ui;
-  ui.control("滑块条1").slider = 100;
+  ui.control(kVolumeSlider).slider = 100;
   FakeScreen screen;
   FakeClipboard clipboard;
   FakeShell shell;
@@ -185,9 +187,9 @@ TEST(MainWindowCreation, StepsInOrder) {
   bool checkedInWait = false;
   ui.onWait = [&](int) {
     EXPECT_EQ(state.channelId, "-10");
-    EXPECT_EQ(ui.Caption("提示"), "音量：100");
+    EXPECT_EQ(ui.Caption(kTip), "音量：100");
     EXPECT_EQ(rec->calls.size(), 5u);
-    EXPECT_EQ(ui.Caption("标签5"), "");
+    EXPECT_EQ(ui.Caption(kChannelLabel), "");
     checkedInWait = true;
   };
   state.overlayShown = "123";
@@ -198,7 +200,7 @@ TEST(MainWindowCreation, StepsInOrder) {
   EXPECT_EQ(ui.waits, std::vector<int>{60});
   EXPECT_EQ(rec->calls, (std::vector<std::string>{"Create()", "SetDragMove(1)", "SetNoClose(1)",
                                                   "Hide", "SetText(欢迎进入Orvane)"}));
-  EXPECT_EQ(ui.Caption("标签5"), "豆瓣精选 MHz");
+  EXPECT_EQ(ui.Caption(kChannelLabel), "豆瓣精选 MHz");
 }
 
 }  // namespace

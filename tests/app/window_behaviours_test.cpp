@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "core/control_ids.h"
 #include "http/http_request.h"
 #include "overlay/lyrics_window.h"
 #include "player/media_player.h"
@@ -107,10 +108,10 @@ class WindowBehavioursTest : public ::testing::Test {
     auto player = std::make_unique<RecordingPlayer>();
     player_ = player.get();
     state_.player = std::move(player);
-    ui_.control("外形框1").left = 430;
-    ui_.control("滑块条1").visible = false;
-    ui_.control("滑块条1").slider = 100;
-    ui_.control("时钟1");
+    ui_.control(kSettingsPanel).left = 430;
+    ui_.control(kVolumeSlider).visible = false;
+    ui_.control(kVolumeSlider).slider = 100;
+    ui_.control(kDockTimer);
     BindWindowBehaviours(ctx_);
   }
 
@@ -125,64 +126,64 @@ class WindowBehavioursTest : public ::testing::Test {
 };
 
 TEST_F(WindowBehavioursTest, DockingTimerRunsAtTenPerSecond) {
-  EXPECT_EQ(ui_.Period("时钟1"), 100);
+  EXPECT_EQ(ui_.Period(kDockTimer), 100);
   auto& window = ui_.control(Ui::kWindow);
   window.width = 432;
   window.height = 240;
   window.left = 400;
   window.top = 0;
   screen_.pointer = {500, 500};
-  ASSERT_TRUE(ui_.Fire("时钟1", UiEvent::Tick));
+  ASSERT_TRUE(ui_.Fire(kDockTimer, UiEvent::Tick));
   EXPECT_EQ(ui_.Top(Ui::kWindow), -237);
 }
 
 TEST_F(WindowBehavioursTest, SettingsButtonOpensAndClosesThePanel) {
-  ui_.SetVisible("滑块条1", true);
-  ui_.Fire("设置", UiEvent::Clicked);
-  EXPECT_EQ(ui_.Left("外形框1"), 182);
-  EXPECT_FALSE(ui_.Visible("滑块条1"));
-  ui_.Fire("设置", UiEvent::Clicked);
-  EXPECT_EQ(ui_.Left("外形框1"), 430);
-  ui_.SetLeft("外形框1", 300);  // anywhere but closed counts as open
-  ui_.Fire("设置", UiEvent::Clicked);
-  EXPECT_EQ(ui_.Left("外形框1"), 430);
+  ui_.SetVisible(kVolumeSlider, true);
+  ui_.Fire(kSettingsButton, UiEvent::Clicked);
+  EXPECT_EQ(ui_.Left(kSettingsPanel), 182);
+  EXPECT_FALSE(ui_.Visible(kVolumeSlider));
+  ui_.Fire(kSettingsButton, UiEvent::Clicked);
+  EXPECT_EQ(ui_.Left(kSettingsPanel), 430);
+  ui_.SetLeft(kSettingsPanel, 300);  // anywhere but closed counts as open
+  ui_.Fire(kSettingsButton, UiEvent::Clicked);
+  EXPECT_EQ(ui_.Left(kSettingsPanel), 430);
 }
 
 TEST_F(WindowBehavioursTest, VolumeButtonTogglesTheSlider) {
-  ui_.Fire("音量", UiEvent::Clicked);
-  EXPECT_TRUE(ui_.Visible("滑块条1"));
-  ui_.Fire("音量", UiEvent::Clicked);
-  EXPECT_FALSE(ui_.Visible("滑块条1"));
-  EXPECT_EQ(ui_.Left("外形框1"), 430);
+  ui_.Fire(kVolumeButton, UiEvent::Clicked);
+  EXPECT_TRUE(ui_.Visible(kVolumeSlider));
+  ui_.Fire(kVolumeButton, UiEvent::Clicked);
+  EXPECT_FALSE(ui_.Visible(kVolumeSlider));
+  EXPECT_EQ(ui_.Left(kSettingsPanel), 430);
 }
 
 TEST_F(WindowBehavioursTest, EveryStepSetsTheVolumeAndTheTipAndReleaseHides) {
-  ui_.SetVisible("滑块条1", true);
+  ui_.SetVisible(kVolumeSlider, true);
   for (int position : {99, 94, 60}) {
-    ui_.SetSliderPosition("滑块条1", position);
-    ui_.Fire("滑块条1", UiEvent::PositionChanged);
-    EXPECT_EQ(ui_.Caption("提示"), "音量：" + std::to_string(position));
+    ui_.SetSliderPosition(kVolumeSlider, position);
+    ui_.Fire(kVolumeSlider, UiEvent::PositionChanged);
+    EXPECT_EQ(ui_.Caption(kTip), "音量：" + std::to_string(position));
   }
   EXPECT_EQ(player_->volumes, (std::vector<std::string>{"99", "94", "60"}));
-  ui_.Fire("滑块条1", UiEvent::LeftReleased);
-  EXPECT_FALSE(ui_.Visible("滑块条1"));
-  EXPECT_EQ(ui_.Caption("提示"), "音量：60");
+  ui_.Fire(kVolumeSlider, UiEvent::LeftReleased);
+  EXPECT_FALSE(ui_.Visible(kVolumeSlider));
+  EXPECT_EQ(ui_.Caption(kTip), "音量：60");
 }
 
 TEST_F(WindowBehavioursTest, TipTimerRestoresTheVolumeOnceAndStops) {
-  ui_.SetCaption("提示", "歌曲信息已复制");
-  ui_.SetPeriod("时钟2", 1000);
-  ui_.SetSliderPosition("滑块条1", 42);
-  ui_.Fire("时钟2", UiEvent::Tick);
-  EXPECT_EQ(ui_.Caption("提示"), "音量：42");
-  EXPECT_EQ(ui_.Period("时钟2"), 0);
+  ui_.SetCaption(kTip, "歌曲信息已复制");
+  ui_.SetPeriod(kTipTimer, 1000);
+  ui_.SetSliderPosition(kVolumeSlider, 42);
+  ui_.Fire(kTipTimer, UiEvent::Tick);
+  EXPECT_EQ(ui_.Caption(kTip), "音量：42");
+  EXPECT_EQ(ui_.Period(kTipTimer), 0);
 }
 
 TEST_F(WindowBehavioursTest, SliderWithoutAPlayerStillShowsTheVolume) {
   state_.player.reset();
-  ui_.SetSliderPosition("滑块条1", 7);
-  ui_.Fire("滑块条1", UiEvent::PositionChanged);
-  EXPECT_EQ(ui_.Caption("提示"), "音量：7");
+  ui_.SetSliderPosition(kVolumeSlider, 7);
+  ui_.Fire(kVolumeSlider, UiEvent::PositionChanged);
+  EXPECT_EQ(ui_.Caption(kTip), "音量：7");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/control_ids.h"
 #include "http/http_request.h"
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
@@ -57,22 +58,22 @@ class FakeLyricsWindow : public LyricsWindow {
 
 // The settings panel as the window starts with it.
 void AddPanel(FakeUi& ui) {
-  auto combo = [&](const char* name, std::vector<std::string> items, int selected) {
+  auto combo = [&](ControlId name, std::vector<std::string> items, int selected) {
     auto& c = ui.AddControl(name);
     c.items = std::move(items);
     c.selected = selected;
   };
-  combo("字体型号", {"黑体", "楷体", "微软雅黑"}, 1);
-  combo("字体大小", {"30", "40", "45", "50", "55", "60"}, 1);
-  combo("文字渐变", {"无渐变", "两色渐变", "三色渐变"}, 1);
-  ui.AddControl("字体加粗").checked = true;
-  ui.AddControl("字体倾斜").checked = false;
-  ui.AddControl("字体下划线").checked = false;
-  ui.AddControl("颜色选择器1").colour = 255;
-  ui.AddControl("颜色选择器2").colour = 65535;
-  ui.AddControl("颜色选择器3").colour = 0;
-  ui.AddControl("外形框1").left = 430;
-  ui.AddControl("滑块条1").visible = false;
+  combo(kFontChooser, {"黑体", "楷体", "微软雅黑"}, 1);
+  combo(kSizeChooser, {"30", "40", "45", "50", "55", "60"}, 1);
+  combo(kGradientChooser, {"无渐变", "两色渐变", "三色渐变"}, 1);
+  ui.AddControl(kBoldBox).checked = true;
+  ui.AddControl(kItalicBox).checked = false;
+  ui.AddControl(kUnderlineBox).checked = false;
+  ui.AddControl(kTextColour1).colour = 255;
+  ui.AddControl(kTextColour2).colour = 65535;
+  ui.AddControl(kOutlineColour).colour = 0;
+  ui.AddControl(kSettingsPanel).left = 430;
+  ui.AddControl(kVolumeSlider).visible = false;
 }
 
 class LyricSettingsTest : public ::testing::Test {
@@ -109,9 +110,9 @@ class LyricSettingsTest : public ::testing::Test {
 TEST_F(LyricSettingsTest, NoFileLeavesThePanelAndTheOverlayAlone) {
   LoadLyricSettings(ctx_);
   EXPECT_TRUE(log_.empty());
-  EXPECT_EQ(ui_.SelectedItem("字体型号"), 1);
-  EXPECT_TRUE(ui_.Checked("字体加粗"));
-  EXPECT_EQ(ui_.Colour("颜色选择器2"), 65535);
+  EXPECT_EQ(ui_.SelectedItem(kFontChooser), 1);
+  EXPECT_TRUE(ui_.Checked(kBoldBox));
+  EXPECT_EQ(ui_.Colour(kTextColour2), 65535);
   EXPECT_FALSE(fs::exists(Path()));
 }
 
@@ -245,22 +246,22 @@ TEST_F(LyricSettingsTest, LoadPutsTheFileIntoThePanelAndAppliesIt) {
     log_.clear();
     WriteSettings(std::string("[GECI]\r\n") + c.file);
     LoadLyricSettings(ctx_);
-    EXPECT_EQ(ui_.SelectedItem("字体型号"), c.font);
-    EXPECT_EQ(ui_.SelectedItem("字体大小"), c.size);
-    EXPECT_EQ(ui_.SelectedItem("文字渐变"), c.gradient);
-    EXPECT_EQ(ui_.Checked("字体加粗"), c.bold);
-    EXPECT_EQ(ui_.Checked("字体倾斜"), c.italic);
-    EXPECT_EQ(ui_.Checked("字体下划线"), c.underline);
-    EXPECT_EQ(ui_.Colour("颜色选择器1"), c.c1);
-    EXPECT_EQ(ui_.Colour("颜色选择器2"), c.c2);
-    EXPECT_EQ(ui_.Colour("颜色选择器3"), c.c3);
+    EXPECT_EQ(ui_.SelectedItem(kFontChooser), c.font);
+    EXPECT_EQ(ui_.SelectedItem(kSizeChooser), c.size);
+    EXPECT_EQ(ui_.SelectedItem(kGradientChooser), c.gradient);
+    EXPECT_EQ(ui_.Checked(kBoldBox), c.bold);
+    EXPECT_EQ(ui_.Checked(kItalicBox), c.italic);
+    EXPECT_EQ(ui_.Checked(kUnderlineBox), c.underline);
+    EXPECT_EQ(ui_.Colour(kTextColour1), c.c1);
+    EXPECT_EQ(ui_.Colour(kTextColour2), c.c2);
+    EXPECT_EQ(ui_.Colour(kOutlineColour), c.c3);
     EXPECT_EQ(log_, c.calls);
   }
 }
 
 TEST_F(LyricSettingsTest, SaveWritesTheNineKeysInOrderInGbk) {
-  ui_.SetSelectedItem("字体大小", 5);  // "60": the file keeps the item number
-  ui_.SetChecked("字体倾斜", true);
+  ui_.SetSelectedItem(kSizeChooser, 5);  // "60": the file keeps the item number
+  ui_.SetChecked(kItalicBox, true);
   SaveLyricSettings(ctx_);
   EXPECT_EQ(
       ReadSettingsBytes(),
@@ -277,31 +278,31 @@ TEST_F(LyricSettingsTest, SaveIntoAnUnwritablePlaceIsSilent) {
 }
 
 TEST_F(LyricSettingsTest, ApplyRendersEachStepWaitsSavesAndClosesThePanel) {
-  ui_.SetLeft("外形框1", 182);
-  ui_.SetSelectedItem("字体大小", 5);
-  ui_.SetColour("颜色选择器1", 16711680);
+  ui_.SetLeft(kSettingsPanel, 182);
+  ui_.SetSelectedItem(kSizeChooser, 5);
+  ui_.SetColour(kTextColour1, 16711680);
   ui_.onWait = [this](int ms) {
     log_.push_back("wait " + std::to_string(ms));
     // Nothing is saved and the panel stays open until both steps are done.
     EXPECT_FALSE(fs::exists(Path()));
-    EXPECT_EQ(ui_.Left("外形框1"), 182);
+    EXPECT_EQ(ui_.Left(kSettingsPanel), 182);
   };
   ASSERT_NO_FATAL_FAILURE(BindLyricSettings(ctx_));
-  ASSERT_TRUE(ui_.Fire("设置2", UiEvent::Clicked));
+  ASSERT_TRUE(ui_.Fire(kApplyButton, UiEvent::Clicked));
   EXPECT_EQ(log_,
             (std::vector<std::string>{"SetFont(楷体,60,100)", "Render", "wait 60",
                                       "SetTextStyle(16711680,65535,0,1)", "Render", "wait 60"}));
   EXPECT_EQ(ui_.waits, (std::vector<int>{60, 60}));
   EXPECT_NE(ReadSettingsBytes().find(Utf8ToGbk("文字颜色1=16711680\r\n")), std::string::npos);
-  EXPECT_EQ(ui_.Left("外形框1"), 430);
+  EXPECT_EQ(ui_.Left(kSettingsPanel), 430);
 }
 
 TEST_F(LyricSettingsTest, LyricsButtonAlternatesAndHidesTheSlider) {
   BindLyricSettings(ctx_);
   for (int press = 0; press < 4; ++press) {
-    ui_.SetVisible("滑块条1", true);
-    ui_.Fire("歌词显示", UiEvent::Clicked);
-    EXPECT_FALSE(ui_.Visible("滑块条1"));
+    ui_.SetVisible(kVolumeSlider, true);
+    ui_.Fire(kLyricsButton, UiEvent::Clicked);
+    EXPECT_FALSE(ui_.Visible(kVolumeSlider));
     EXPECT_EQ(state_.overlayShown, press % 2 == 0 ? "123" : "");
   }
   EXPECT_EQ(log_, (std::vector<std::string>{"Show", "Hide", "Show", "Hide"}));

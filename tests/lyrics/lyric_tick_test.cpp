@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/control_ids.h"
 #include "player/media_player.h"
 #include "service/song_test_rig.h"
 
@@ -21,25 +22,25 @@ struct LyricTickTest : ::testing::Test {
   SongRig rig;
   void SetUp() override {
     rig.LoadSomething();
-    rig.ui.SetPeriod("times", 500);
+    rig.ui.SetPeriod(kLyricTimer, 500);
     BindLyricTimer(rig.ctx);
     rig.state.currentSong.lyricResponse = kLyric;
     rig.state.currentSong.lyricText = "[00:21.00]first line" LE "[01:05.37]second line" LE;
-    rig.ui.SetCaption("标签2", "Title - Artist");
+    rig.ui.SetCaption(kLyricLabel, "Title - Artist");
   }
   void Playing(double position, double duration) {
     rig.media->state = kPlayStatePlaying;
     rig.media->position = position;
     rig.media->duration = duration;
   }
-  void Tick() { ASSERT_TRUE(rig.ui.Fire("times", UiEvent::Tick)); }
+  void Tick() { ASSERT_TRUE(rig.ui.Fire(kLyricTimer, UiEvent::Tick)); }
 };
 
 TEST_F(LyricTickTest, EndedStatesStopTheTimerAndRequestTheNextSongOnce) {
   for (int state : {kPlayStateUndefined, kPlayStateStopped, kPlayStateReady}) {
     SongRig r;
     r.LoadSomething();
-    r.ui.SetPeriod("times", 500);
+    r.ui.SetPeriod(kLyricTimer, 500);
     r.media->state = state;
     LyricTick(r.ctx);
     // One song requested (one new stream), and the timer was stopped before
@@ -48,8 +49,8 @@ TEST_F(LyricTickTest, EndedStatesStopTheTimerAndRequestTheNextSongOnce) {
                             [](const std::string& s) { return s.rfind("SetUrl:", 0) == 0; }),
               1)
         << state;
-    EXPECT_EQ(r.c("times").period, 500) << state;
-    EXPECT_EQ(r.c("times").periodWrites, 2) << state;
+    EXPECT_EQ(r.c(kLyricTimer).period, 500) << state;
+    EXPECT_EQ(r.c(kLyricTimer).periodWrites, 2) << state;
     EXPECT_EQ(r.state.currentSong.status, kNowPlaying) << state;
   }
 }
@@ -61,11 +62,11 @@ TEST_F(LyricTickTest, OtherStatesChangeNothing) {
     rig.media->position = 65.9;
     rig.media->duration = 221.4;
     Tick();
-    EXPECT_EQ(rig.c("标签3").caption, "00:00/00:00") << state;
-    EXPECT_EQ(rig.c("进度条_绿").width, 0) << state;
-    EXPECT_EQ(rig.c("标签2").caption, "Title - Artist") << state;
+    EXPECT_EQ(rig.c(kTimeLabel).caption, "00:00/00:00") << state;
+    EXPECT_EQ(rig.c(kGreenBar).width, 0) << state;
+    EXPECT_EQ(rig.c(kLyricLabel).caption, "Title - Artist") << state;
     EXPECT_TRUE(rig.overlay->texts.empty()) << state;
-    EXPECT_EQ(rig.c("times").period, 500) << state;
+    EXPECT_EQ(rig.c(kLyricTimer).period, 500) << state;
     EXPECT_TRUE(rig.media->calls.empty()) << state;
   }
 }
@@ -73,17 +74,17 @@ TEST_F(LyricTickTest, OtherStatesChangeNothing) {
 TEST_F(LyricTickTest, ReadOutBarAndLineWhilePlaying) {
   Playing(65.9, 221.4);
   Tick();
-  EXPECT_EQ(rig.c("标签3").caption, "01:05 | 03:41");
-  EXPECT_EQ(rig.c("进度条_绿").width, 114);  // 65 / 221 * 390 = 114.7
-  EXPECT_EQ(rig.c("标签2").caption, "second line");
+  EXPECT_EQ(rig.c(kTimeLabel).caption, "01:05 | 03:41");
+  EXPECT_EQ(rig.c(kGreenBar).width, 114);  // 65 / 221 * 390 = 114.7
+  EXPECT_EQ(rig.c(kLyricLabel).caption, "second line");
   ASSERT_EQ(rig.overlay->texts.size(), 1u);
-  EXPECT_EQ(rig.overlay->texts.back(), rig.c("标签2").caption);
+  EXPECT_EQ(rig.overlay->texts.back(), rig.c(kLyricLabel).caption);
 
   // A second without a stamp keeps the line; the same line found again is
   // written again and the overlay repainted.
   Playing(66.2, 221.4);
   Tick();
-  EXPECT_EQ(rig.c("标签2").caption, "second line");
+  EXPECT_EQ(rig.c(kLyricLabel).caption, "second line");
   EXPECT_EQ(rig.overlay->texts.size(), 1u);
   Playing(65.4, 221.4);
   Tick();
@@ -93,7 +94,7 @@ TEST_F(LyricTickTest, ReadOutBarAndLineWhilePlaying) {
 TEST_F(LyricTickTest, BeforeTheFirstStampKeepsTitleAndArtist) {
   Playing(5.0, 221.0);
   Tick();
-  EXPECT_EQ(rig.c("标签2").caption, "Title - Artist");
+  EXPECT_EQ(rig.c(kLyricLabel).caption, "Title - Artist");
   EXPECT_TRUE(rig.overlay->texts.empty());
 }
 
@@ -120,8 +121,8 @@ TEST_F(LyricTickTest, DurationAndPositionEdges) {
   for (const Case& c : cases) {
     Playing(c.position, c.duration);
     Tick();
-    EXPECT_EQ(rig.c("标签3").caption, c.readOut) << c.name;
-    EXPECT_EQ(rig.c("进度条_绿").width, c.width) << c.name;
+    EXPECT_EQ(rig.c(kTimeLabel).caption, c.readOut) << c.name;
+    EXPECT_EQ(rig.c(kGreenBar).width, c.width) << c.name;
   }
 }
 
@@ -141,15 +142,15 @@ TEST_F(LyricTickTest, ResponsesWithoutTimedLines) {
   for (const Case& c : cases) {
     SongRig r;
     r.LoadSomething();
-    r.ui.SetCaption("标签2", "Title - Artist");
+    r.ui.SetCaption(kLyricLabel, "Title - Artist");
     r.state.currentSong.lyricResponse = c.response;
     r.state.currentSong.lyricText = c.lyricText;
     r.media->state = kPlayStatePlaying;
     r.media->position = 30;
     r.media->duration = 200;
     for (int tick = 0; tick < 2; ++tick) LyricTick(r.ctx);
-    EXPECT_EQ(r.c("标签2").caption, c.want) << c.name;
-    EXPECT_EQ(r.c("标签3").caption, "00:30 | 03:20") << c.name;
+    EXPECT_EQ(r.c(kLyricLabel).caption, c.want) << c.name;
+    EXPECT_EQ(r.c(kTimeLabel).caption, "00:30 | 03:20") << c.name;
     if (c.want == "Title - Artist") {
       EXPECT_TRUE(r.overlay->texts.empty()) << c.name;
     } else {

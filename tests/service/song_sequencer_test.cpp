@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/control_ids.h"
 #include "http/http_request.h"
 #include "platform/formats/text.h"
 #include "platform/net/curl_http_getter.h"
@@ -43,7 +44,7 @@ struct SequencerStationTest : ::testing::Test {
     rig.state.httpRequest = std::make_unique<HttpRequest>();
     rig.state.service.api = station.BaseUrl();
     rig.state.service.music = station.BaseUrl();
-    rig.c("滑块条1").slider = 37;
+    rig.c(kVolumeSlider).slider = 37;
   }
 };
 
@@ -53,9 +54,9 @@ TEST_F(SequencerStationTest, PutsTheSongOn) {
   PlayNextSong(ctx);
 
   const std::string titleAndArtist = song.title + " - " + song.artist;
-  EXPECT_EQ(rig.c("标签1").caption, song.title);
-  EXPECT_EQ(rig.c("标签2").caption, titleAndArtist);
-  EXPECT_EQ(rig.c("标签4").caption, song.kbps + "Kbps");
+  EXPECT_EQ(rig.c(kTitleLabel).caption, song.title);
+  EXPECT_EQ(rig.c(kLyricLabel).caption, titleAndArtist);
+  EXPECT_EQ(rig.c(kBitRateLabel).caption, song.kbps + "Kbps");
   EXPECT_EQ(rig.c(Ui::kWindow).caption, titleAndArtist);
   EXPECT_EQ(rig.overlay->texts, std::vector<std::string>{titleAndArtist});
 
@@ -73,8 +74,8 @@ TEST_F(SequencerStationTest, PutsTheSongOn) {
 
   // The cover's bytes went into the picture box.
   ASSERT_EQ(station.Requests(Endpoint::Cover).size(), 1u);
-  EXPECT_TRUE(rig.ui.HasPicture("图片框1"));
-  EXPECT_NE(rig.c("图片框1").picture, "placeholder");
+  EXPECT_TRUE(rig.ui.HasPicture(kCover));
+  EXPECT_NE(rig.c(kCover).picture, "placeholder");
 
   // The stream, then the slider's volume; no separate Play.
   const std::vector<std::string> urls = CallsStartingWith(*rig.media, "SetUrl:");
@@ -90,10 +91,10 @@ TEST_F(SequencerStationTest, PutsTheSongOn) {
   EXPECT_EQ(lyricRequests[0].params.at("sid"), song.sid);
   EXPECT_EQ(lyricRequests[0].params.at("ssid"), song.ssid);
 
-  EXPECT_TRUE(rig.c("图片框2").animation);
-  EXPECT_EQ(rig.c("times").period, 500);
-  EXPECT_TRUE(rig.c("相似歌曲").visible);
-  EXPECT_EQ(rig.c("图片框1").pointer, MousePointer::Hand);
+  EXPECT_TRUE(rig.c(kIndicator).animation);
+  EXPECT_EQ(rig.c(kLyricTimer).period, 500);
+  EXPECT_TRUE(rig.c(kSimilarButton).visible);
+  EXPECT_EQ(rig.c(kCover).pointer, MousePointer::Hand);
 }
 
 TEST_F(SequencerStationTest, SimilarButtonAndHandCursorFollowTheAlbumPath) {
@@ -101,31 +102,31 @@ TEST_F(SequencerStationTest, SimilarButtonAndHandCursorFollowTheAlbumPath) {
   const bool wantSimilar[] = {true, false, true};
   for (bool want : wantSimilar) {
     PlayNextSong(ctx);
-    EXPECT_EQ(rig.c("相似歌曲").visible, want);
-    EXPECT_EQ(rig.c("图片框1").pointer, want ? MousePointer::Hand : MousePointer::Default);
+    EXPECT_EQ(rig.c(kSimilarButton).visible, want);
+    EXPECT_EQ(rig.c(kCover).pointer, want ? MousePointer::Hand : MousePointer::Default);
   }
   // Writing 500 to a running timer leaves it running: started once.
-  EXPECT_EQ(rig.c("times").periodWrites, 1);
+  EXPECT_EQ(rig.c(kLyricTimer).periodWrites, 1);
 }
 
 TEST_F(SequencerStationTest, UnreachableServiceShowsOnlyTheFixedParts) {
   rig.state.currentSong.album = "\\/subject\\/1\\/";
-  rig.ui.SetVisible("相似歌曲", true);
+  rig.ui.SetVisible(kSimilarButton, true);
   station.Stop();
   PlayNextSong(ctx);
 
-  EXPECT_EQ(rig.c("标签1").caption, "");
-  EXPECT_EQ(rig.c("标签2").caption, " - ");
-  EXPECT_EQ(rig.c("标签4").caption, "Kbps");
+  EXPECT_EQ(rig.c(kTitleLabel).caption, "");
+  EXPECT_EQ(rig.c(kLyricLabel).caption, " - ");
+  EXPECT_EQ(rig.c(kBitRateLabel).caption, "Kbps");
   EXPECT_EQ(rig.c(Ui::kWindow).caption, " - ");
   EXPECT_EQ(rig.overlay->texts, std::vector<std::string>{" - "});
-  EXPECT_FALSE(rig.ui.HasPicture("图片框1"));
+  EXPECT_FALSE(rig.ui.HasPicture(kCover));
   EXPECT_EQ(CallsStartingWith(*rig.media, "SetUrl:"), std::vector<std::string>{""});
   EXPECT_EQ(rig.state.currentSong.status, kNowPlaying);
   EXPECT_EQ(rig.state.currentSong.album, "");
-  EXPECT_FALSE(rig.c("相似歌曲").visible);
-  EXPECT_EQ(rig.c("图片框1").pointer, MousePointer::Default);
-  EXPECT_EQ(rig.c("times").period, 500);
+  EXPECT_FALSE(rig.c(kSimilarButton).visible);
+  EXPECT_EQ(rig.c(kCover).pointer, MousePointer::Default);
+  EXPECT_EQ(rig.c(kLyricTimer).period, 500);
 }
 
 TEST_F(SequencerStationTest, PlaySimilarFollowsTheAlbumPageToItsChannel) {
@@ -144,7 +145,7 @@ TEST_F(SequencerStationTest, PlaySimilarFollowsTheAlbumPageToItsChannel) {
   EXPECT_EQ(rig.state.channelId, album->cid);
   EXPECT_EQ(rig.state.channelName, album->channelName);
   // Labelled with the artist, not with the name the service gave the channel.
-  EXPECT_EQ(rig.c("标签5").caption, song.artist + " MHz");
+  EXPECT_EQ(rig.c(kChannelLabel).caption, song.artist + " MHz");
   EXPECT_EQ(rig.ui.waits, (std::vector<int>{100, 100}));
   EXPECT_EQ(station.Requests(Endpoint::Playlist).back().params.at("channel"), album->cid);
 }
@@ -166,24 +167,24 @@ struct PlaySimilarTest : ::testing::Test {
 TEST_F(PlaySimilarTest, SwitchesToThePagesChannel) {
   std::vector<std::string> channelDuringWaits;
   rig.ui.onWait = [&](int) { channelDuringWaits.push_back(rig.state.channelId); };
-  ASSERT_TRUE(rig.ui.Fire("相似歌曲", UiEvent::Clicked));
+  ASSERT_TRUE(rig.ui.Fire(kSimilarButton, UiEvent::Clicked));
 
   EXPECT_EQ(rig.http.requested.front(), "https://music.example/subject/2170967/");
   EXPECT_EQ(rig.state.channelId, "22009");
   EXPECT_EQ(rig.ui.waits, (std::vector<int>{100, 100}));
   // Other handlers running in the waits see the old channel, then the new one.
   EXPECT_EQ(channelDuringWaits, (std::vector<std::string>{"5", "22009"}));
-  EXPECT_EQ(rig.c("标签5").caption, "Some Artist MHz");
+  EXPECT_EQ(rig.c(kChannelLabel).caption, "Some Artist MHz");
   // Then the next song: the stream was handed over and the timer runs.
   EXPECT_EQ(CallsStartingWith(*rig.media, "SetUrl:").size(), 1u);
-  EXPECT_EQ(rig.c("times").period, 500);
+  EXPECT_EQ(rig.c(kLyricTimer).period, 500);
 }
 
 TEST_F(PlaySimilarTest, LabelNamesTheArtistWhoseAlbumChoseTheChannel) {
   // A song change inside a wait replaces the artist slot.
   rig.ui.onWait = [&](int) { rig.state.currentSong.info(4) = "Someone Else"; };
   PlaySimilar(rig.ctx);
-  EXPECT_EQ(rig.c("标签5").caption, "Some Artist MHz");
+  EXPECT_EQ(rig.c(kChannelLabel).caption, "Some Artist MHz");
 }
 
 TEST_F(PlaySimilarTest, PageWithoutLinkOrOffSiteAlbumGivesTheEmptyChannel) {
@@ -207,7 +208,7 @@ TEST_F(PlaySimilarTest, PageWithoutLinkOrOffSiteAlbumGivesTheEmptyChannel) {
     EXPECT_EQ(r.ui.waits, (std::vector<int>{100, 100})) << c.name;
     // No service here: the only GET is the album page, when it stays on the site.
     EXPECT_EQ(r.http.requested.size(), c.fetched ? 1u : 0u) << c.name;
-    EXPECT_EQ(r.c("标签5").caption, " MHz") << c.name;
+    EXPECT_EQ(r.c(kChannelLabel).caption, " MHz") << c.name;
   }
 }
 

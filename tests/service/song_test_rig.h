@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "core/control_ids.h"
 #include "http/http_request.h"
 #include "overlay/lyrics_window.h"
 #include "player/media_player.h"
@@ -47,25 +48,25 @@ struct SongRig {
     state.service.music = "https://music.example";
 
     ui.AddControl(Ui::kWindow).caption = "OrvaneV1.3";
-    ui.AddControl("标签1").caption = "Orvane";
-    ui.AddControl("标签2").caption = "当前暂无歌词";
-    ui.AddControl("标签3").caption = "00:00/00:00";
-    ui.AddControl("标签4").caption = "128kbs";
-    ui.AddControl("标签5").caption = "豆瓣精选 MHz";
-    ui.AddControl("提示").caption = "音量：100";
-    ui.AddControl("图片框1").picture = "placeholder";
-    ui.AddControl("图片框2");
-    ui.AddControl("相似歌曲").visible = false;
-    ui.AddControl("暂停按钮");
-    ui.AddControl("继续播放").visible = false;
-    ui.AddControl("组合框1").visible = false;
-    ui.AddControl("滑块条1").visible = false;
-    ui.control("滑块条1").slider = 100;
-    ui.AddControl("外形框1").left = 430;
-    ui.AddControl("进度条_绿").height = 3;
-    ui.AddControl("进度条_灰").width = 390;
-    ui.AddControl("times");
-    ui.AddControl("时钟2");
+    ui.AddControl(kTitleLabel).caption = "Orvane";
+    ui.AddControl(kLyricLabel).caption = "当前暂无歌词";
+    ui.AddControl(kTimeLabel).caption = "00:00/00:00";
+    ui.AddControl(kBitRateLabel).caption = "128kbs";
+    ui.AddControl(kChannelLabel).caption = "豆瓣精选 MHz";
+    ui.AddControl(kTip).caption = "音量：100";
+    ui.AddControl(kCover).picture = "placeholder";
+    ui.AddControl(kIndicator);
+    ui.AddControl(kSimilarButton).visible = false;
+    ui.AddControl(kPauseButton);
+    ui.AddControl(kContinueButton).visible = false;
+    ui.AddControl(kChooser).visible = false;
+    ui.AddControl(kVolumeSlider).visible = false;
+    ui.control(kVolumeSlider).slider = 100;
+    ui.AddControl(kSettingsPanel).left = 430;
+    ui.AddControl(kGreenBar).height = 3;
+    ui.AddControl(kGreyBar).width = 390;
+    ui.AddControl(kLyricTimer);
+    ui.AddControl(kTipTimer);
   }
 
   // MediaPlayer reads position and duration only once it has had a URL.
@@ -74,7 +75,7 @@ struct SongRig {
     media->calls.clear();
   }
 
-  FakeUi::Control& c(std::string_view name) { return ui.control(name); }
+  FakeUi::Control& c(ControlId name) { return ui.control(name); }
 };
 
 }  // namespace orvane

@@ -33,48 +33,48 @@ class FakeUi : public Ui {
     std::int32_t colour = 0;
   };
 
-  Control& AddControl(std::string_view name);
-  Control& control(std::string_view name);  // adds it when missing
-  const Control* find(std::string_view name) const;
+  Control& AddControl(ControlId name);
+  Control& control(ControlId name);  // adds it when missing
+  const Control* find(ControlId name) const;
 
   // Fires an event as the toolkit would; returns false when nothing is bound.
-  bool Fire(std::string_view name, UiEvent event);
+  bool Fire(ControlId name, UiEvent event);
 
   std::vector<int> waits;           // every WaitDispatching(ms) in order
   std::function<void(int)> onWait;  // runs inside each wait
 
-  bool Visible(std::string_view name) const override;
-  void SetVisible(std::string_view name, bool visible) override;
-  int Left(std::string_view name) const override;
-  int Top(std::string_view name) const override;
-  int Width(std::string_view name) const override;
-  int Height(std::string_view name) const override;
-  void SetLeft(std::string_view name, int x) override;
-  void SetTop(std::string_view name, int y) override;
-  void SetWidth(std::string_view name, int w) override;
-  void SetHeight(std::string_view name, int h) override;
-  void Move(std::string_view name, int x, int y) override;
-  std::string Caption(std::string_view name) const override;
-  void SetCaption(std::string_view name, std::string_view text) override;
-  void SetPicture(std::string_view name, std::string_view bytes) override;
-  bool HasPicture(std::string_view name) const override;
-  MousePointer Pointer(std::string_view name) const override;
-  void SetPointer(std::string_view name, MousePointer pointer) override;
-  bool AnimationRunning(std::string_view name) const override;
-  void SetAnimationRunning(std::string_view name, bool running) override;
-  int Period(std::string_view name) const override;
-  void SetPeriod(std::string_view name, int ms) override;
-  int SliderPosition(std::string_view name) const override;
-  void SetSliderPosition(std::string_view name, int position) override;
-  int SelectedItem(std::string_view name) const override;
-  void SetSelectedItem(std::string_view name, int index) override;
-  int ItemCount(std::string_view name) const override;
-  std::string ItemText(std::string_view name, int index) const override;
-  bool Checked(std::string_view name) const override;
-  void SetChecked(std::string_view name, bool checked) override;
-  std::int32_t Colour(std::string_view name) const override;
-  void SetColour(std::string_view name, std::int32_t colour) override;
-  void Bind(std::string_view name, UiEvent event, std::function<void()> handler) override;
+  bool Visible(ControlId name) const override;
+  void SetVisible(ControlId name, bool visible) override;
+  int Left(ControlId name) const override;
+  int Top(ControlId name) const override;
+  int Width(ControlId name) const override;
+  int Height(ControlId name) const override;
+  void SetLeft(ControlId name, int x) override;
+  void SetTop(ControlId name, int y) override;
+  void SetWidth(ControlId name, int w) override;
+  void SetHeight(ControlId name, int h) override;
+  void Move(ControlId name, int x, int y) override;
+  std::string Caption(ControlId name) const override;
+  void SetCaption(ControlId name, std::string_view text) override;
+  void SetPicture(ControlId name, std::string_view bytes) override;
+  bool HasPicture(ControlId name) const override;
+  MousePointer Pointer(ControlId name) const override;
+  void SetPointer(ControlId name, MousePointer pointer) override;
+  bool AnimationRunning(ControlId name) const override;
+  void SetAnimationRunning(ControlId name, bool running) override;
+  int Period(ControlId name) const override;
+  void SetPeriod(ControlId name, int ms) override;
+  int SliderPosition(ControlId name) const override;
+  void SetSliderPosition(ControlId name, int position) override;
+  int SelectedItem(ControlId name) const override;
+  void SetSelectedItem(ControlId name, int index) override;
+  int ItemCount(ControlId name) const override;
+  std::string ItemText(ControlId name, int index) const override;
+  bool Checked(ControlId name) const override;
+  void SetChecked(ControlId name, bool checked) override;
+  std::int32_t Colour(ControlId name) const override;
+  void SetColour(ControlId name, std::int32_t colour) override;
+  void Bind(ControlId name, UiEvent event, std::function<void()> handler) override;
   void WaitDispatching(int ms) override;
 
  private:

@@ -45,7 +45,7 @@ bool ToInt(const std::string& s, long long& v) {
   }
 }
 
-void Geometry(JsonWriter& j, const Ui& ui, std::string_view name) {
+void Geometry(JsonWriter& j, const Ui& ui, ControlId name) {
   j.Key("visible").Bool(ui.Visible(name));
   j.Key("left").Int(ui.Left(name));
   j.Key("top").Int(ui.Top(name));
@@ -112,19 +112,19 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
   const std::string& cmd = w[0];
   long long a = 0, b = 0;
   if (cmd == "click" && w.size() == 2) {
-    ui.Click(w[1]);
+    ui.Click(ControlId(w[1]));
   } else if (cmd == "press" && w.size() == 2) {
-    ui.Press(w[1]);
+    ui.Press(ControlId(w[1]));
   } else if (cmd == "release" && w.size() == 2) {
-    ui.Release(w[1]);
+    ui.Release(ControlId(w[1]));
   } else if (cmd == "select" && w.size() == 3 && ToInt(w[2], a)) {
-    ui.Select(w[1], static_cast<int>(a));
+    ui.Select(ControlId(w[1]), static_cast<int>(a));
   } else if (cmd == "slide" && w.size() == 3 && ToInt(w[2], a)) {
-    ui.Slide(w[1], static_cast<int>(a));
+    ui.Slide(ControlId(w[1]), static_cast<int>(a));
   } else if (cmd == "check" && w.size() == 3 && ToInt(w[2], a)) {
-    ui.CheckBox(w[1], a != 0);
+    ui.CheckBox(ControlId(w[1]), a != 0);
   } else if (cmd == "colour" && w.size() == 3 && ToInt(w[2], a)) {
-    ui.PickColour(w[1], static_cast<std::int32_t>(a));
+    ui.PickColour(ControlId(w[1]), static_cast<std::int32_t>(a));
   } else if (cmd == "wait" && w.size() == 2 && ToInt(w[1], a)) {
     Wait(static_cast<int>(a));
   } else if (cmd == "pointer" && w.size() == 3 && ToInt(w[1], a) && ToInt(w[2], b)) {
@@ -260,9 +260,10 @@ void Driver::Dump() {
   j.EndObject();
 
   j.Key("controls").BeginObject();
-  for (const std::string& name : ui.ControlNames()) {
+  for (const std::string& text : ui.ControlNames()) {
+    const ControlId name(text);
     const std::string kind = ui.KindOf(name);
-    j.Key(name).BeginObject();
+    j.Key(text).BeginObject();
     j.Key("kind").String(kind);
     if (kind == "timer") {
       j.Key("period").Int(ui.Period(name));

@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/channels.h"  // header-only table of the channel chooser's items
 #include "platform/formats/decode_image.h"
 #include "platform/toolkit/qt_colour_picker.h"
 #include "platform/toolkit/qt_indicator.h"
@@ -83,9 +82,6 @@ class QtUi::PressFilter : public QObject {
 
 namespace {
 
-constexpr int kInitialDockPeriodMs = 100;
-const QColor kAccent(26, 213, 152);
-
 QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -95,6 +91,10 @@ std::string S(const QString& s) {
 
 std::size_t Slot(UiEvent e) {
   return static_cast<std::size_t>(e);
+}
+
+QColor Colour(Rgb rgb) {
+  return QColor::fromRgb(static_cast<QRgb>(rgb));
 }
 
 QFont PlayerFont(int pixels) {
@@ -108,87 +108,20 @@ QFont PlayerFont(int pixels) {
   return f;
 }
 
-struct LabelLook {
-  std::string_view name;
-  int pixels;
-  QColor colour;
-  bool right;
-  std::string_view text;
-};
-
-const LabelLook kLabelLooks[] = {
-    {"标签1", 21, QColor(3, 3, 3), false, "Orvane"},
-    {"标签2", 14, QColor(128, 128, 128), false, "当前暂无歌词"},
-    {"标签5", 14, QColor(47, 152, 66), false, "豆瓣精选 MHz"},
-    {"标签3", 12, QColor(145, 145, 145), false, "00:00/00:00"},
-    {"提示", 12, QColor(145, 145, 145), false, "OrvaneV1.3"},
-    {"标签4", 12, QColor(145, 145, 145), true, "128kbs"},
-    {"设置标签", 12, QColor(85, 94, 90), false, "字体名称：\r\n\r\n字体大小：\r\n\r\n字体样式："},
-    {"设置标签2", 12, QColor(85, 94, 90), false,
-     "文字颜色：\r\n\r\n文字边框：\r\n\r\n文字渐变：\r\n\r\n高亮颜色：\r\n\r\n高亮边框：\r\n\r\n"
-     "高亮渐变："},
-};
-
-const QColor kPanelFill(250, 252, 251);
-
-struct ButtonAsset {
-  std::string_view name;
-  const char* svg;
-  std::array<ButtonLook, 3> (*looks)();
-};
-
-const ButtonAsset kButtonAssets[] = {
-    {"相似歌曲", ":/orvane/similar.svg", RingButtonLooks},
-    {"歌词显示", ":/orvane/lyrics.svg", SmallButtonLooks},
-    {"音量", ":/orvane/volume.svg", SmallButtonLooks},
-    {"下一曲", ":/orvane/next.svg", RingButtonLooks},
-    {"暂停按钮", ":/orvane/pause.svg", PrimaryButtonLooks},
-    {"继续播放", ":/orvane/continue.svg", PrimaryButtonLooks},
-    {"设置", ":/orvane/settings.svg", SmallButtonLooks},
-};
-
-struct ComboItems {
-  std::string_view name;
-  std::vector<std::string_view> items;
-  int selected;
-};
-
-std::vector<std::string_view> ChannelTexts() {
-  std::vector<std::string_view> out;
-  for (const ChannelItem& c : kChannelItems) out.push_back(c.text);
-  return out;
+std::array<ButtonLook, 3> LooksOf(ButtonStyle style) {
+  switch (style) {
+    case ButtonStyle::Ring:
+      return RingButtonLooks();
+    case ButtonStyle::Primary:
+      return PrimaryButtonLooks();
+    case ButtonStyle::Small:
+      break;
+  }
+  return SmallButtonLooks();
 }
 
-const char kStyleSheet[] = R"(
-QGroupBox, QPushButton, QComboBox, QCheckBox, QAbstractItemView {
-  font-family: "WenQuanYi Micro Hei", "WenQuanYi Zen Hei"; font-size: 12px; color: #3A4440; }
-QGroupBox { border: 1px solid #DCE4E0; border-radius: 5px; margin-top: 7px; background: #FAFCFB; }
-QGroupBox::title { subcontrol-origin: margin; left: 9px; padding: 0 3px; color: #2F9842; }
-QPushButton { background: #1AD598; color: white; border: none; border-radius: 4px; font-size: 13px; }
-QPushButton:hover { background: #3FE0AC; }
-QPushButton:pressed { background: #12A877; }
-QComboBox { border: 1px solid #D5DDD9; border-radius: 3px; padding: 0 4px; background: white; }
-QComboBox:hover, QComboBox:on { border-color: #1AD598; }
-QComboBox::drop-down { width: 16px; border: none; }
-QComboBox::down-arrow { image: url(:/orvane/arrow.svg); width: 8px; height: 5px; }
-QComboBox QAbstractItemView { border: 1px solid #D5DDD9; background: white; outline: 0;
-  selection-background-color: #E6F9F1; selection-color: #12A877; }
-QCheckBox { spacing: 4px; background: transparent; }
-QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #B9C4BF; border-radius: 2px;
-  background: white; }
-QCheckBox::indicator:hover { border-color: #1AD598; }
-QCheckBox::indicator:checked { background: #1AD598; border-color: #1AD598;
-  image: url(:/orvane/check.svg); }
-QSlider { background: white; }
-QSlider::groove:horizontal { height: 3px; background: #ECECEC; border-radius: 1px; }
-QSlider::sub-page:horizontal { background: #1AD598; border-radius: 1px; }
-QSlider::handle:horizontal { width: 9px; height: 9px; margin: -4px 0; border-radius: 5px;
-  background: white; border: 1px solid #1AD598; }
-QSlider::handle:horizontal:hover { background: #E6F9F1; }
-)";
-
-QIcon WindowIcon() {
-  QSvgRenderer renderer(QStringLiteral(":/orvane/icon.svg"));
+QIcon WindowIcon(std::string_view resource) {
+  QSvgRenderer renderer(Q(resource));
   QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
@@ -215,29 +148,116 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton
   QApplication::sendEvent(target, &event);
 }
 
+// --- one maker per kind of control, each from its row's look ---
+
+QWidget* MakeLabel(const ControlSpec& row, QWidget* parent) {
+  auto* label = new QtLabel(parent);
+  label->setFont(PlayerFont(row.fontPixels));
+  label->setTextColour(Colour(row.colour.value_or(0)));
+  label->setRightAligned(row.rightAligned);
+  label->setText(Q(row.text));
+  if (row.backing) label->setBackground(Colour(*row.backing));
+  return label;
+}
+
+QWidget* MakePictureBox(const ControlSpec& row, QWidget* parent) {
+  auto* box = new QtPictureBox(parent);
+  if (row.indicator) box->setAnimation(PaintIndicatorFrame, kIndicatorFrames, kIndicatorFrameMs);
+  if (!row.picture.empty()) box->setSvg(Q(row.picture));
+  return box;
+}
+
+QWidget* MakeComboBox(const ControlSpec& row, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  for (std::string_view item : row.items) combo->addItem(Q(item));
+  combo->setCurrentIndex(row.selected);
+  combo->setMaxVisibleItems(12);
+  return combo;
+}
+
+QWidget* MakeSlider(const ControlSpec& row, QWidget* parent) {
+  auto* slider = new QtSlider(parent);
+  slider->setRange(row.range[0], row.range[1]);
+  slider->setValue(row.value);
+  slider->setPageStep(5);
+  slider->setSingleStep(1);
+  slider->setTickPosition(QSlider::NoTicks);
+  slider->setTracking(true);
+  return slider;
+}
+
+QWidget* MakeShapeBox(const ControlSpec& row, QWidget* parent) {
+  auto* shape = new QtShapeBox(parent);
+  if (row.colour) shape->setFill(Colour(*row.colour));
+  if (row.backing) shape->setBorder(Colour(*row.backing));
+  return shape;
+}
+
+QWidget* MakeWidget(const ControlSpec& row, QWidget* parent) {
+  switch (row.kind) {
+    case ControlKind::Label:
+      return MakeLabel(row, parent);
+    case ControlKind::PictureBox:
+      return MakePictureBox(row, parent);
+    case ControlKind::PictureButton:
+      return new QtPictureButton(parent, Q(row.picture), LooksOf(row.buttonStyle));
+    case ControlKind::PushButton: {
+      auto* button = new QPushButton(Q(row.text), parent);
+      button->setCursor(Qt::PointingHandCursor);
+      return button;
+    }
+    case ControlKind::CheckBox: {
+      auto* box = new QCheckBox(Q(row.text), parent);
+      box->setChecked(row.checked);
+      return box;
+    }
+    case ControlKind::ComboBox:
+      return MakeComboBox(row, parent);
+    case ControlKind::Slider:
+      return MakeSlider(row, parent);
+    case ControlKind::ColourPicker: {
+      auto* picker = new QtColourPicker(parent);
+      picker->setColour(row.pickerColour);
+      return picker;
+    }
+    case ControlKind::ShapeBox:
+      return MakeShapeBox(row, parent);
+    case ControlKind::GroupBox:
+      return new QGroupBox(Q(row.text), parent);
+    case ControlKind::Timer:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-QtUi::QtUi()
-    : window_(std::make_unique<Window>(this)), pressFilter_(std::make_unique<PressFilter>(this)) {
+QtUi::QtUi(const WindowSpec& spec)
+    : spec_(spec),
+      window_(std::make_unique<Window>(this)),
+      pressFilter_(std::make_unique<PressFilter>(this)) {
   InitOrvaneAssets();
   window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint);
-  window_->setObjectName(Q(Ui::kWindow));
-  window_->setWindowTitle(QStringLiteral("OrvaneV1.3"));
-  window_->setWindowIcon(WindowIcon());
-  window_->setFixedSize(kClientWidth, kClientHeight);
+  window_->setObjectName(Q(Ui::kWindow.name));
+  window_->setWindowTitle(Q(spec.title));
+  window_->setWindowIcon(WindowIcon(spec.icon));
+  window_->setFixedSize(spec.clientWidth, spec.clientHeight);
   window_->setAutoFillBackground(true);
   QPalette pal = window_->palette();
   pal.setColor(QPalette::Window, Qt::white);
   window_->setPalette(pal);
-  window_->setStyleSheet(QString::fromUtf8(kStyleSheet));
-  Build();
-  // Centred by the outer size the layout asks for (432 x 240).
+  window_->setStyleSheet(Q(spec.styleSheet));
+  for (const ControlSpec& row : spec.controls) Build(row);
+  // First listed is on top: raise from the bottom of each container up.
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it)
+    if ((*it)->widget) (*it)->widget->raise();
+  // Centred by the outer size the layout asks for.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();
-    const int outerW = kClientWidth + kFrameLeft + kFrameRight;
-    const int outerH = kClientHeight + kFrameTop + kFrameBottom;
+    const int outerW = spec.clientWidth + spec.frameLeft + spec.frameRight;
+    const int outerH = spec.clientHeight + spec.frameTop + spec.frameBottom;
     window_->move(s.x() + (s.width() - outerW) / 2, s.y() + (s.height() - outerH) / 2);
   }
 }
@@ -252,155 +272,51 @@ QtUi::~QtUi() {
   window_.reset();
 }
 
-void QtUi::Build() {
-  for (const ControlSpec& row : MainWindowLayout()) {
-    auto entry = std::make_unique<Entry>();
-    Entry* e = entry.get();
-    e->row = &row;
-    e->name = std::string(row.name);
-    QWidget* parent = window_.get();
-    if (!row.container.empty()) parent = Find(row.container)->widget;
+// One control from its row: the widget (or timer), its events, its place.
+void QtUi::Build(const ControlSpec& row) {
+  auto entry = std::make_unique<Entry>();
+  Entry* e = entry.get();
+  e->row = &row;
+  e->name = std::string(row.id.name);
+  order_.push_back(e);
+  entries_.emplace(e->name, std::move(entry));
 
-    switch (row.kind) {
-      case ControlKind::Timer: {
-        e->timer = new QTimer(window_.get());
-        QObject::connect(e->timer, &QTimer::timeout, window_.get(),
-                         [this, e] { Fire(e, UiEvent::Tick); });
-        break;
-      }
-      case ControlKind::Label: {
-        auto* label = new QtLabel(parent);
-        for (const LabelLook& look : kLabelLooks) {
-          if (look.name != row.name) continue;
-          label->setFont(PlayerFont(look.pixels));
-          label->setTextColour(look.colour);
-          label->setRightAligned(look.right);
-          label->setText(Q(look.text));
-        }
-        if (row.container == "设置分组框1") label->setBackground(kPanelFill);
-        e->widget = label;
-        break;
-      }
-      case ControlKind::PictureBox: {
-        auto* box = new QtPictureBox(parent);
-        if (row.name == "图片框2")
-          box->setAnimation(PaintIndicatorFrame, kIndicatorFrames, kIndicatorFrameMs);
-        if (row.name == "图片框1") box->setSvg(QStringLiteral(":/orvane/cover.svg"));
-        e->widget = box;
-        break;
-      }
-      case ControlKind::PictureButton: {
-        const ButtonAsset* asset = nullptr;
-        for (const ButtonAsset& a : kButtonAssets)
-          if (a.name == row.name) asset = &a;
-        auto* button =
-            asset ? new QtPictureButton(parent, QString::fromLatin1(asset->svg), asset->looks())
-                  : new QtPictureButton(parent, QString(), SmallButtonLooks());
-        QObject::connect(button, &QAbstractButton::clicked, window_.get(),
-                         [this, e] { Fire(e, UiEvent::Clicked); });
-        e->widget = button;
-        break;
-      }
-      case ControlKind::PushButton: {
-        auto* button = new QPushButton(QStringLiteral("设置"), parent);
-        button->setCursor(Qt::PointingHandCursor);
-        QObject::connect(button, &QAbstractButton::clicked, window_.get(),
-                         [this, e] { Fire(e, UiEvent::Clicked); });
-        e->widget = button;
-        break;
-      }
-      case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(Q(row.name), parent);
-        box->setChecked(row.name == "字体加粗");
-        QObject::connect(box, &QAbstractButton::clicked, window_.get(),
-                         [this, e] { Fire(e, UiEvent::Clicked); });
-        e->widget = box;
-        break;
-      }
-      case ControlKind::ComboBox: {
-        auto* combo = new QComboBox(parent);
-        const std::vector<ComboItems> lists = {
-            {"组合框1", ChannelTexts(), 0},
-            {"文字渐变", {"无渐变", "两色渐变", "三色渐变"}, 1},
-            {"字体大小", {"30", "40", "45", "50", "55", "60"}, 1},
-            {"字体型号", {"黑体", "楷体", "微软雅黑"}, 1},
-        };
-        for (const ComboItems& list : lists) {
-          if (list.name != row.name) continue;
-          for (std::string_view item : list.items) combo->addItem(Q(item));
-          combo->setCurrentIndex(list.selected);
-        }
-        combo->setMaxVisibleItems(12);
-        // activated: the user's choices only, not the program's own selections.
-        QObject::connect(combo, &QComboBox::activated, window_.get(),
-                         [this, e](int) { Fire(e, UiEvent::ItemSelected); });
-        e->widget = combo;
-        break;
-      }
-      case ControlKind::Slider: {
-        auto* slider = new QtSlider(parent);
-        slider->setRange(1, 100);
-        slider->setValue(100);
-        slider->setPageStep(5);
-        slider->setSingleStep(1);
-        slider->setTickPosition(QSlider::NoTicks);
-        slider->setTracking(true);
-        QObject::connect(slider, &QSlider::valueChanged, window_.get(),
-                         [this, e](int) { Fire(e, UiEvent::PositionChanged); });
-        slider->onLeftReleased = [this, e] { Fire(e, UiEvent::LeftReleased); };
-        e->widget = slider;
-        break;
-      }
-      case ControlKind::ColourPicker: {
-        auto* picker = new QtColourPicker(parent);
-        if (row.name == "颜色选择器1") picker->setColour(255);
-        if (row.name == "颜色选择器2") picker->setColour(65535);
-        e->widget = picker;
-        break;
-      }
-      case ControlKind::ShapeBox: {
-        auto* shape = new QtShapeBox(parent);
-        if (row.name == "外形框1") {
-          shape->setFill(kPanelFill);
-          shape->setBorder(QColor(220, 228, 224));
-        } else if (row.name == "进度条_绿") {
-          shape->setFill(kAccent);
-        } else if (row.name == "进度条_灰") {
-          shape->setFill(QColor(236, 236, 236));
-        }
-        e->widget = shape;
-        break;
-      }
-      case ControlKind::GroupBox: {
-        e->widget = new QGroupBox(QStringLiteral("歌词设置"), parent);
-        break;
-      }
-    }
-
-    if (e->widget) {
-      QWidget* w = e->widget;
-      w->setObjectName(Q(row.name));
-      w->setGeometry(row.x, row.y, row.w, row.h);
-      w->setAttribute(Qt::WA_NoMousePropagation);
-      if (!row.visible) w->hide();
-      if (row.kind == ControlKind::Label || row.kind == ControlKind::PictureBox ||
-          row.kind == ControlKind::ShapeBox) {
-        w->installEventFilter(pressFilter_.get());
-        pressFilter_->entries.insert(w, e);
-      }
-    }
-    order_.push_back(e);
-    entries_.emplace(e->name, std::move(entry));
+  if (row.kind == ControlKind::Timer) {
+    e->timer = new QTimer(window_.get());
+    QObject::connect(e->timer, &QTimer::timeout, window_.get(),
+                     [this, e] { Fire(e, UiEvent::Tick); });
+    SetPeriod(row.id, row.period);
+    return;
   }
-  // First listed is on top: raise from the bottom of each container up.
-  for (auto it = order_.rbegin(); it != order_.rend(); ++it)
-    if ((*it)->widget) (*it)->widget->raise();
-  // The docking timer runs from the window's creation on.
-  SetPeriod("时钟1", kInitialDockPeriodMs);
+  QWidget* parent = row.container.name.empty() ? window_.get() : Find(row.container)->widget;
+  QWidget* w = MakeWidget(row, parent);
+  e->widget = w;
+  w->setObjectName(Q(row.id.name));
+  w->setGeometry(row.x, row.y, row.w, row.h);
+  w->setAttribute(Qt::WA_NoMousePropagation);
+  if (!row.visible) w->hide();
+  auto fire = [this, e](UiEvent event) { return [this, e, event] { Fire(e, event); }; };
+  if (auto* button = qobject_cast<QAbstractButton*>(w))
+    QObject::connect(button, &QAbstractButton::clicked, window_.get(), fire(UiEvent::Clicked));
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    // activated: the user's choices only, not the program's own selections.
+    QObject::connect(combo, &QComboBox::activated, window_.get(),
+                     [this, e](int) { Fire(e, UiEvent::ItemSelected); });
+  }
+  if (auto* slider = dynamic_cast<QtSlider*>(w)) {
+    QObject::connect(slider, &QSlider::valueChanged, window_.get(),
+                     [this, e](int) { Fire(e, UiEvent::PositionChanged); });
+    slider->onLeftReleased = fire(UiEvent::LeftReleased);
+  }
+  if (row.kind == ControlKind::Label || row.kind == ControlKind::PictureBox ||
+      row.kind == ControlKind::ShapeBox) {
+    w->installEventFilter(pressFilter_.get());
+    pressFilter_->entries.insert(w, e);
+  }
 }
 
-QtUi::Entry* QtUi::Find(std::string_view name) const {
-  auto it = entries_.find(name);
+QtUi::Entry* QtUi::Find(ControlId name) const {
+  auto it = entries_.find(name.name);
   return it == entries_.end() ? nullptr : it->second.get();
 }
 
@@ -431,7 +347,8 @@ QMargins QtUi::FrameMargins() const {
   const QRect g = window_->geometry();
   QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
              f.bottom() - g.bottom());
-  if (m.isNull()) m = QMargins(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom);
+  if (m.isNull())
+    m = QMargins(spec_.frameLeft, spec_.frameTop, spec_.frameRight, spec_.frameBottom);
   return m;
 }
 
@@ -445,13 +362,13 @@ void QtUi::MoveWindow(int x, int y) {
 
 // --- Ui ---
 
-bool QtUi::Visible(std::string_view name) const {
+bool QtUi::Visible(ControlId name) const {
   if (name == Ui::kWindow) return window_->isVisible();
   const Entry* e = Find(name);
   return e && e->widget && !e->widget->isHidden();
 }
 
-void QtUi::SetVisible(std::string_view name, bool visible) {
+void QtUi::SetVisible(ControlId name, bool visible) {
   if (name == Ui::kWindow) {
     window_->setVisible(visible);
     return;
@@ -459,19 +376,19 @@ void QtUi::SetVisible(std::string_view name, bool visible) {
   if (Entry* e = Find(name); e && e->widget) e->widget->setVisible(visible);
 }
 
-int QtUi::Left(std::string_view name) const {
+int QtUi::Left(ControlId name) const {
   if (name == Ui::kWindow) return window_->frameGeometry().x();
   const Entry* e = Find(name);
   return e && e->widget ? e->widget->x() : 0;
 }
 
-int QtUi::Top(std::string_view name) const {
+int QtUi::Top(ControlId name) const {
   if (name == Ui::kWindow) return window_->frameGeometry().y();
   const Entry* e = Find(name);
   return e && e->widget ? e->widget->y() : 0;
 }
 
-int QtUi::Width(std::string_view name) const {
+int QtUi::Width(ControlId name) const {
   if (name == Ui::kWindow) {
     const QMargins m = FrameMargins();
     return window_->width() + m.left() + m.right();
@@ -480,7 +397,7 @@ int QtUi::Width(std::string_view name) const {
   return e && e->widget ? e->widget->width() : 0;
 }
 
-int QtUi::Height(std::string_view name) const {
+int QtUi::Height(ControlId name) const {
   if (name == Ui::kWindow) {
     const QMargins m = FrameMargins();
     return window_->height() + m.top() + m.bottom();
@@ -489,7 +406,7 @@ int QtUi::Height(std::string_view name) const {
   return e && e->widget ? e->widget->height() : 0;
 }
 
-void QtUi::SetLeft(std::string_view name, int x) {
+void QtUi::SetLeft(ControlId name, int x) {
   if (name == Ui::kWindow) {
     MoveWindow(x, window_->frameGeometry().y());
     return;
@@ -497,7 +414,7 @@ void QtUi::SetLeft(std::string_view name, int x) {
   if (Entry* e = Find(name); e && e->widget) e->widget->move(x, e->widget->y());
 }
 
-void QtUi::SetTop(std::string_view name, int y) {
+void QtUi::SetTop(ControlId name, int y) {
   if (name == Ui::kWindow) {
     MoveWindow(window_->frameGeometry().x(), y);
     return;
@@ -505,7 +422,7 @@ void QtUi::SetTop(std::string_view name, int y) {
   if (Entry* e = Find(name); e && e->widget) e->widget->move(e->widget->x(), y);
 }
 
-void QtUi::SetWidth(std::string_view name, int w) {
+void QtUi::SetWidth(ControlId name, int w) {
   if (name == Ui::kWindow) {
     const QMargins m = FrameMargins();
     window_->setFixedWidth(std::max(1, w - m.left() - m.right()));
@@ -514,7 +431,7 @@ void QtUi::SetWidth(std::string_view name, int w) {
   if (Entry* e = Find(name); e && e->widget) e->widget->resize(std::max(0, w), e->widget->height());
 }
 
-void QtUi::SetHeight(std::string_view name, int h) {
+void QtUi::SetHeight(ControlId name, int h) {
   if (name == Ui::kWindow) {
     const QMargins m = FrameMargins();
     window_->setFixedHeight(std::max(1, h - m.top() - m.bottom()));
@@ -523,7 +440,7 @@ void QtUi::SetHeight(std::string_view name, int h) {
   if (Entry* e = Find(name); e && e->widget) e->widget->resize(e->widget->width(), std::max(0, h));
 }
 
-void QtUi::Move(std::string_view name, int x, int y) {
+void QtUi::Move(ControlId name, int x, int y) {
   if (name == Ui::kWindow) {
     MoveWindow(x, y);
     return;
@@ -531,7 +448,7 @@ void QtUi::Move(std::string_view name, int x, int y) {
   if (Entry* e = Find(name); e && e->widget) e->widget->move(x, y);
 }
 
-std::string QtUi::Caption(std::string_view name) const {
+std::string QtUi::Caption(ControlId name) const {
   if (name == Ui::kWindow) return S(window_->windowTitle());
   const Entry* e = Find(name);
   if (!e || !e->widget) return {};
@@ -543,7 +460,7 @@ std::string QtUi::Caption(std::string_view name) const {
   return {};
 }
 
-void QtUi::SetCaption(std::string_view name, std::string_view text) {
+void QtUi::SetCaption(ControlId name, std::string_view text) {
   if (name == Ui::kWindow) {
     window_->setWindowTitle(Q(text));
     return;
@@ -559,27 +476,27 @@ void QtUi::SetCaption(std::string_view name, std::string_view text) {
   }
 }
 
-void QtUi::SetPicture(std::string_view name, std::string_view bytes) {
+void QtUi::SetPicture(ControlId name, std::string_view bytes) {
   Entry* e = Find(name);
   auto* box = e ? dynamic_cast<QtPictureBox*>(e->widget) : nullptr;
   if (!box) return;
   box->setImage(bytes.empty() ? QImage() : ImageFromBytes(bytes));
 }
 
-bool QtUi::HasPicture(std::string_view name) const {
+bool QtUi::HasPicture(ControlId name) const {
   const Entry* e = Find(name);
   auto* box = e ? dynamic_cast<QtPictureBox*>(e->widget) : nullptr;
   return box && box->hasPicture();
 }
 
-MousePointer QtUi::Pointer(std::string_view name) const {
+MousePointer QtUi::Pointer(ControlId name) const {
   const Entry* e = Find(name);
   if (!e || !e->widget || !e->widget->testAttribute(Qt::WA_SetCursor)) return MousePointer::Default;
   return e->widget->cursor().shape() == Qt::PointingHandCursor ? MousePointer::Hand
                                                                : MousePointer::Default;
 }
 
-void QtUi::SetPointer(std::string_view name, MousePointer pointer) {
+void QtUi::SetPointer(ControlId name, MousePointer pointer) {
   Entry* e = Find(name);
   if (!e || !e->widget) return;
   if (pointer == MousePointer::Hand)
@@ -588,24 +505,24 @@ void QtUi::SetPointer(std::string_view name, MousePointer pointer) {
     e->widget->unsetCursor();
 }
 
-bool QtUi::AnimationRunning(std::string_view name) const {
+bool QtUi::AnimationRunning(ControlId name) const {
   const Entry* e = Find(name);
   auto* box = e ? dynamic_cast<QtPictureBox*>(e->widget) : nullptr;
   return box && box->animationRunning();
 }
 
-void QtUi::SetAnimationRunning(std::string_view name, bool running) {
+void QtUi::SetAnimationRunning(ControlId name, bool running) {
   Entry* e = Find(name);
   if (auto* box = e ? dynamic_cast<QtPictureBox*>(e->widget) : nullptr)
     box->setAnimationRunning(running);
 }
 
-int QtUi::Period(std::string_view name) const {
+int QtUi::Period(ControlId name) const {
   const Entry* e = Find(name);
   return e && e->timer ? e->period : 0;
 }
 
-void QtUi::SetPeriod(std::string_view name, int ms) {
+void QtUi::SetPeriod(ControlId name, int ms) {
   Entry* e = Find(name);
   if (!e || !e->timer) return;
   ms = std::max(ms, 0);
@@ -617,13 +534,13 @@ void QtUi::SetPeriod(std::string_view name, int ms) {
     e->timer->start(ms);
 }
 
-int QtUi::SliderPosition(std::string_view name) const {
+int QtUi::SliderPosition(ControlId name) const {
   const Entry* e = Find(name);
   auto* slider = e ? dynamic_cast<QSlider*>(e->widget) : nullptr;
   return slider ? slider->value() : 0;
 }
 
-void QtUi::SetSliderPosition(std::string_view name, int position) {
+void QtUi::SetSliderPosition(ControlId name, int position) {
   Entry* e = Find(name);
   auto* slider = e ? dynamic_cast<QSlider*>(e->widget) : nullptr;
   if (!slider) return;
@@ -632,56 +549,56 @@ void QtUi::SetSliderPosition(std::string_view name, int position) {
   slider->setValue(position);
 }
 
-int QtUi::SelectedItem(std::string_view name) const {
+int QtUi::SelectedItem(ControlId name) const {
   const Entry* e = Find(name);
   auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
   return combo ? combo->currentIndex() : -1;
 }
 
-void QtUi::SetSelectedItem(std::string_view name, int index) {
+void QtUi::SetSelectedItem(ControlId name, int index) {
   Entry* e = Find(name);
   auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
   if (!combo) return;
   combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
-int QtUi::ItemCount(std::string_view name) const {
+int QtUi::ItemCount(ControlId name) const {
   const Entry* e = Find(name);
   auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
   return combo ? combo->count() : 0;
 }
 
-std::string QtUi::ItemText(std::string_view name, int index) const {
+std::string QtUi::ItemText(ControlId name, int index) const {
   const Entry* e = Find(name);
   auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
   if (!combo || index < 0 || index >= combo->count()) return {};
   return S(combo->itemText(index));
 }
 
-bool QtUi::Checked(std::string_view name) const {
+bool QtUi::Checked(ControlId name) const {
   const Entry* e = Find(name);
   auto* box = e ? dynamic_cast<QCheckBox*>(e->widget) : nullptr;
   return box && box->isChecked();
 }
 
-void QtUi::SetChecked(std::string_view name, bool checked) {
+void QtUi::SetChecked(ControlId name, bool checked) {
   Entry* e = Find(name);
   if (auto* box = e ? dynamic_cast<QCheckBox*>(e->widget) : nullptr) box->setChecked(checked);
 }
 
-std::int32_t QtUi::Colour(std::string_view name) const {
+std::int32_t QtUi::Colour(ControlId name) const {
   const Entry* e = Find(name);
   auto* picker = e ? dynamic_cast<QtColourPicker*>(e->widget) : nullptr;
   return picker ? picker->colour() : 0;
 }
 
-void QtUi::SetColour(std::string_view name, std::int32_t colour) {
+void QtUi::SetColour(ControlId name, std::int32_t colour) {
   Entry* e = Find(name);
   if (auto* picker = e ? dynamic_cast<QtColourPicker*>(e->widget) : nullptr)
     picker->setColour(colour);
 }
 
-void QtUi::Bind(std::string_view name, UiEvent event, std::function<void()> handler) {
+void QtUi::Bind(ControlId name, UiEvent event, std::function<void()> handler) {
   if (name == Ui::kWindow) {
     windowHandlers_[Slot(event)] = std::move(handler);
     return;
@@ -709,7 +626,7 @@ QWidget* QtUi::window() const {
   return window_.get();
 }
 
-QWidget* QtUi::widget(std::string_view name) const {
+QWidget* QtUi::widget(ControlId name) const {
   if (name == Ui::kWindow) return window_.get();
   const Entry* e = Find(name);
   return e ? e->widget : nullptr;
@@ -726,14 +643,14 @@ std::vector<std::string> QtUi::ControlNames() const {
   return names;
 }
 
-std::string QtUi::KindOf(std::string_view name) const {
+std::string QtUi::KindOf(ControlId name) const {
   const Entry* e = Find(name);
   return e ? std::string(KindName(e->row->kind)) : std::string();
 }
 
-std::string QtUi::ContainerOf(std::string_view name) const {
+std::string QtUi::ContainerOf(ControlId name) const {
   const Entry* e = Find(name);
-  return e ? std::string(e->row->container) : std::string();
+  return e ? std::string(e->row->container.name) : std::string();
 }
 
 bool QtUi::Reachable(const Entry* e) const {
@@ -766,7 +683,7 @@ bool QtUi::HitPoint(const Entry* e, bool exact, QPoint& local) const {
   return false;
 }
 
-bool QtUi::Click(std::string_view name) {
+bool QtUi::Click(ControlId name) {
   Entry* e = Find(name);
   QPoint at;
   if (!HitPoint(e, false, at)) return false;
@@ -776,7 +693,7 @@ bool QtUi::Click(std::string_view name) {
   return true;
 }
 
-bool QtUi::Press(std::string_view name) {
+bool QtUi::Press(ControlId name) {
   Entry* e = Find(name);
   QPoint at;
   if (!HitPoint(e, true, at)) return false;
@@ -784,7 +701,7 @@ bool QtUi::Press(std::string_view name) {
   return true;
 }
 
-bool QtUi::Release(std::string_view name) {
+bool QtUi::Release(ControlId name) {
   Entry* e = Find(name);
   QPoint at;
   if (!HitPoint(e, false, at)) return false;
@@ -792,7 +709,7 @@ bool QtUi::Release(std::string_view name) {
   return true;
 }
 
-bool QtUi::Select(std::string_view name, int index) {
+bool QtUi::Select(ControlId name, int index) {
   Entry* e = Find(name);
   auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
   if (!combo || !Reachable(e) || index < 0 || index >= combo->count()) return false;
@@ -801,7 +718,7 @@ bool QtUi::Select(std::string_view name, int index) {
   return true;
 }
 
-bool QtUi::Slide(std::string_view name, int position) {
+bool QtUi::Slide(ControlId name, int position) {
   Entry* e = Find(name);
   auto* slider = e ? dynamic_cast<QSlider*>(e->widget) : nullptr;
   if (!slider || !Reachable(e)) return false;
@@ -814,7 +731,7 @@ bool QtUi::Slide(std::string_view name, int position) {
   return true;
 }
 
-bool QtUi::CheckBox(std::string_view name, bool checked) {
+bool QtUi::CheckBox(ControlId name, bool checked) {
   Entry* e = Find(name);
   auto* box = e ? dynamic_cast<QCheckBox*>(e->widget) : nullptr;
   if (!box || !Reachable(e)) return false;
@@ -822,7 +739,7 @@ bool QtUi::CheckBox(std::string_view name, bool checked) {
   return true;
 }
 
-bool QtUi::PickColour(std::string_view name, std::int32_t colour) {
+bool QtUi::PickColour(ControlId name, std::int32_t colour) {
   Entry* e = Find(name);
   auto* picker = e ? dynamic_cast<QtColourPicker*>(e->widget) : nullptr;
   if (!picker || !Reachable(e)) return false;

@@ -5,10 +5,12 @@
 // use FakeUi (tests/support/fake_ui.h). Everything is called on the
 // user-interface thread only.
 //
-// Names are the layout names in UTF-8 ("标签1", "暂停按钮", "时钟1"); the main
-// window itself is Ui::kWindow. Reading a property of an unknown name, or one
-// that does not apply to the control, yields the empty value (0, false, "");
-// writing one does nothing.
+// Controls are named by ControlId, whose text is the layout name in UTF-8
+// ("标签1", "暂停按钮", "时钟1"); the main window itself is Ui::kWindow. The
+// program's identifiers are spelled once, in core/control_ids.h: a bare string
+// does not convert, so a misspelt name cannot reach a call. Reading a property
+// of a control that is not there, or one that does not apply to the control,
+// yields the empty value (0, false, ""); writing one does nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,14 @@
 #include <string_view>
 
 namespace orvane {
+
+// The name of a control of the main window. Made only on purpose: from a
+// constant, or from a name the driver reads.
+struct ControlId {
+  constexpr explicit ControlId(std::string_view layoutName) : name(layoutName) {}
+  std::string_view name;
+  friend constexpr bool operator==(ControlId, ControlId) = default;
+};
 
 enum class UiEvent {
   Destroying,       // the main window is about to be destroyed (user closed it)
@@ -34,67 +44,67 @@ enum class MousePointer { Default, Hand };
 
 class Ui {
  public:
-  static constexpr std::string_view kWindow = "MainWindow";
+  static constexpr ControlId kWindow{"MainWindow"};
 
   virtual ~Ui() = default;
 
   // visible: a hidden control gets no clicks.
-  virtual bool Visible(std::string_view name) const = 0;
-  virtual void SetVisible(std::string_view name, bool visible) = 0;
+  virtual bool Visible(ControlId name) const = 0;
+  virtual void SetVisible(ControlId name, bool visible) = 0;
 
   // Position and size in the container's coordinates; for kWindow, screen
   // coordinates of the outer frame (title bar and border included).
-  virtual int Left(std::string_view name) const = 0;
-  virtual int Top(std::string_view name) const = 0;
-  virtual int Width(std::string_view name) const = 0;
-  virtual int Height(std::string_view name) const = 0;
-  virtual void SetLeft(std::string_view name, int x) = 0;
-  virtual void SetTop(std::string_view name, int y) = 0;
-  virtual void SetWidth(std::string_view name, int w) = 0;
-  virtual void SetHeight(std::string_view name, int h) = 0;
+  virtual int Left(ControlId name) const = 0;
+  virtual int Top(ControlId name) const = 0;
+  virtual int Width(ControlId name) const = 0;
+  virtual int Height(ControlId name) const = 0;
+  virtual void SetLeft(ControlId name, int x) = 0;
+  virtual void SetTop(ControlId name, int y) = 0;
+  virtual void SetWidth(ControlId name, int w) = 0;
+  virtual void SetHeight(ControlId name, int h) = 0;
   // Moves to a new top-left corner, size unchanged (one move, not two).
-  virtual void Move(std::string_view name, int x, int y) = 0;
+  virtual void Move(ControlId name, int x, int y) = 0;
 
   // caption: labels, buttons, check boxes, group boxes; kWindow is the title bar.
-  virtual std::string Caption(std::string_view name) const = 0;
-  virtual void SetCaption(std::string_view name, std::string_view text) = 0;
+  virtual std::string Caption(ControlId name) const = 0;
+  virtual void SetCaption(ControlId name, std::string_view text) = 0;
 
   // picture: image bytes in any common format; empty or undecodable bytes clear it.
-  virtual void SetPicture(std::string_view name, std::string_view bytes) = 0;
-  virtual bool HasPicture(std::string_view name) const = 0;
+  virtual void SetPicture(ControlId name, std::string_view bytes) = 0;
+  virtual bool HasPicture(ControlId name) const = 0;
 
-  virtual MousePointer Pointer(std::string_view name) const = 0;
-  virtual void SetPointer(std::string_view name, MousePointer pointer) = 0;
+  virtual MousePointer Pointer(ControlId name) const = 0;
+  virtual void SetPointer(ControlId name, MousePointer pointer) = 0;
 
   // animation running (图片框2).
-  virtual bool AnimationRunning(std::string_view name) const = 0;
-  virtual void SetAnimationRunning(std::string_view name, bool running) = 0;
+  virtual bool AnimationRunning(ControlId name) const = 0;
+  virtual void SetAnimationRunning(ControlId name, bool running) = 0;
 
   // Timer period in ms. 0 stops; a positive value different from the current
   // one starts the timer anew; writing the current value changes nothing.
-  virtual int Period(std::string_view name) const = 0;
-  virtual void SetPeriod(std::string_view name, int ms) = 0;
+  virtual int Period(ControlId name) const = 0;
+  virtual void SetPeriod(ControlId name, int ms) = 0;
 
   // Slider position, kept within the slider's range.
-  virtual int SliderPosition(std::string_view name) const = 0;
-  virtual void SetSliderPosition(std::string_view name, int position) = 0;
+  virtual int SliderPosition(ControlId name) const = 0;
+  virtual void SetSliderPosition(ControlId name, int position) = 0;
 
   // Combo boxes: selected index from 0, -1 for none.
-  virtual int SelectedItem(std::string_view name) const = 0;
-  virtual void SetSelectedItem(std::string_view name, int index) = 0;
-  virtual int ItemCount(std::string_view name) const = 0;
-  virtual std::string ItemText(std::string_view name, int index) const = 0;
+  virtual int SelectedItem(ControlId name) const = 0;
+  virtual void SetSelectedItem(ControlId name, int index) = 0;
+  virtual int ItemCount(ControlId name) const = 0;
+  virtual std::string ItemText(ControlId name, int index) const = 0;
 
-  virtual bool Checked(std::string_view name) const = 0;
-  virtual void SetChecked(std::string_view name, bool checked) = 0;
+  virtual bool Checked(ControlId name) const = 0;
+  virtual void SetChecked(ControlId name, bool checked) = 0;
 
   // Colour pickers: a Windows colour value, 0x00BBGGRR.
-  virtual std::int32_t Colour(std::string_view name) const = 0;
-  virtual void SetColour(std::string_view name, std::int32_t colour) = 0;
+  virtual std::int32_t Colour(ControlId name) const = 0;
+  virtual void SetColour(ControlId name, std::int32_t colour) = 0;
 
   // Binds the one handler of an event of a control (kWindow for
   // Destroying). A later Bind replaces the earlier one.
-  virtual void Bind(std::string_view name, UiEvent event, std::function<void()> handler) = 0;
+  virtual void Bind(ControlId name, UiEvent event, std::function<void()> handler) = 0;
 
   // Keeps dispatching pending events (timer ticks and clicks included) until
   // more than `ms` milliseconds have passed.

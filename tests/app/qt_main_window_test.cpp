@@ -1,5 +1,3 @@
-#include "platform/toolkit/qt_ui.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_layout.h"
 #include "core/channels.h"
+#include "core/control_ids.h"
 #include "platform/toolkit/qt_label.h"
 #include "platform/toolkit/qt_picture_box.h"
 #include "platform/toolkit/qt_picture_button.h"
+#include "platform/toolkit/qt_ui.h"
 
 namespace orvane {
 namespace {
@@ -70,34 +71,34 @@ const Row kLayout[] = {
 };
 
 TEST(QtUiLayout, EveryControlSitsWhereTheLayoutPutsIt) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   std::vector<std::string> expectedNames;
   for (const Row& r : kLayout) expectedNames.emplace_back(r.name);
   EXPECT_EQ(ui.ControlNames(), expectedNames);
 
   for (const Row& r : kLayout) {
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(ui.KindOf(r.name), r.kind);
-    EXPECT_EQ(ui.ContainerOf(r.name), r.container);
+    EXPECT_EQ(ui.KindOf(ControlId(r.name)), r.kind);
+    EXPECT_EQ(ui.ContainerOf(ControlId(r.name)), r.container);
     if (std::string(r.kind) == "timer") {
-      EXPECT_EQ(ui.widget(r.name), nullptr);
+      EXPECT_EQ(ui.widget(ControlId(r.name)), nullptr);
       continue;
     }
-    QWidget* w = ui.widget(r.name);
+    QWidget* w = ui.widget(ControlId(r.name));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->objectName().toStdString(), r.name);
-    QWidget* container = *r.container ? ui.widget(r.container) : ui.window();
+    QWidget* container = *r.container ? ui.widget(ControlId(r.container)) : ui.window();
     EXPECT_EQ(w->parentWidget(), container);
-    EXPECT_EQ(
-        (std::vector<int>{ui.Left(r.name), ui.Top(r.name), ui.Width(r.name), ui.Height(r.name)}),
-        (std::vector<int>{r.x, r.y, r.w, r.h}));
-    EXPECT_EQ(ui.Visible(r.name), r.visible);
+    EXPECT_EQ((std::vector<int>{ui.Left(ControlId(r.name)), ui.Top(ControlId(r.name)),
+                                ui.Width(ControlId(r.name)), ui.Height(ControlId(r.name))}),
+              (std::vector<int>{r.x, r.y, r.w, r.h}));
+    EXPECT_EQ(ui.Visible(ControlId(r.name)), r.visible);
   }
 }
 
 // Within a container the control listed first is drawn over the later ones.
 TEST(QtUiLayout, FirstListedIsOnTop) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   for (std::size_t i = 0; i + 1 < std::size(kLayout); ++i) {
     const Row& upper = kLayout[i];
     const Row& lower = kLayout[i + 1];
@@ -105,13 +106,14 @@ TEST(QtUiLayout, FirstListedIsOnTop) {
         std::string(lower.kind) == "timer")
       continue;
     SCOPED_TRACE(std::string(upper.name) + " over " + lower.name);
-    const QObjectList& siblings = ui.widget(upper.name)->parentWidget()->children();
-    EXPECT_GT(siblings.indexOf(ui.widget(upper.name)), siblings.indexOf(ui.widget(lower.name)));
+    const QObjectList& siblings = ui.widget(ControlId(upper.name))->parentWidget()->children();
+    EXPECT_GT(siblings.indexOf(ui.widget(ControlId(upper.name))),
+              siblings.indexOf(ui.widget(ControlId(lower.name))));
   }
 }
 
 TEST(QtUiLayout, StartContent) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   EXPECT_EQ(ui.Caption(Ui::kWindow), "OrvaneV1.3");
   EXPECT_FALSE(ui.window()->windowIcon().isNull());
   EXPECT_EQ(ui.window()->windowIcon().pixmap(64, 64).size(), QSize(64, 64));
@@ -120,19 +122,19 @@ TEST(QtUiLayout, StartContent) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(ui.window()->minimumSize(), ui.window()->maximumSize());  // not resizable
 
-  EXPECT_EQ(ui.Caption("标签1"), "Orvane");
-  EXPECT_EQ(ui.Caption("标签2"), "当前暂无歌词");
-  EXPECT_EQ(ui.Caption("标签5"), "豆瓣精选 MHz");
-  EXPECT_EQ(ui.Caption("标签3"), "00:00/00:00");
-  EXPECT_EQ(ui.Caption("标签4"), "128kbs");
-  EXPECT_EQ(ui.Caption("提示"), "OrvaneV1.3");
-  EXPECT_EQ(ui.Caption("设置2"), "设置");
-  EXPECT_EQ(ui.Caption("设置分组框1"), "歌词设置");
-  EXPECT_EQ(ui.Caption("设置标签"), "字体名称：\r\n\r\n字体大小：\r\n\r\n字体样式：");
+  EXPECT_EQ(ui.Caption(kTitleLabel), "Orvane");
+  EXPECT_EQ(ui.Caption(kLyricLabel), "当前暂无歌词");
+  EXPECT_EQ(ui.Caption(kChannelLabel), "豆瓣精选 MHz");
+  EXPECT_EQ(ui.Caption(kTimeLabel), "00:00/00:00");
+  EXPECT_EQ(ui.Caption(kBitRateLabel), "128kbs");
+  EXPECT_EQ(ui.Caption(kTip), "OrvaneV1.3");
+  EXPECT_EQ(ui.Caption(kApplyButton), "设置");
+  EXPECT_EQ(ui.Caption(kSettingsGroup), "歌词设置");
+  EXPECT_EQ(ui.Caption(kFontCaptions), "字体名称：\r\n\r\n字体大小：\r\n\r\n字体样式：");
 
-  ASSERT_EQ(ui.ItemCount("组合框1"), 32);
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(ui.ItemText("组合框1", i), kChannelItems[i].text);
-  EXPECT_EQ(ui.SelectedItem("组合框1"), 0);
+  ASSERT_EQ(ui.ItemCount(kChooser), 32);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(ui.ItemText(kChooser, i), kChannelItems[i].text);
+  EXPECT_EQ(ui.SelectedItem(kChooser), 0);
   struct Combo {
     const char* name;
     std::vector<std::string> items;
@@ -143,28 +145,29 @@ TEST(QtUiLayout, StartContent) {
                          Combo{"字体型号", {"黑体", "楷体", "微软雅黑"}, 1}}) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> items;
-    for (int i = 0; i < ui.ItemCount(c.name); ++i) items.push_back(ui.ItemText(c.name, i));
+    for (int i = 0; i < ui.ItemCount(ControlId(c.name)); ++i)
+      items.push_back(ui.ItemText(ControlId(c.name), i));
     EXPECT_EQ(items, c.items);
-    EXPECT_EQ(ui.SelectedItem(c.name), c.selected);
+    EXPECT_EQ(ui.SelectedItem(ControlId(c.name)), c.selected);
   }
-  EXPECT_TRUE(ui.Checked("字体加粗"));
-  EXPECT_FALSE(ui.Checked("字体倾斜"));
-  EXPECT_FALSE(ui.Checked("字体下划线"));
-  EXPECT_EQ(ui.Caption("字体下划线"), "字体下划线");
-  EXPECT_EQ(ui.Colour("颜色选择器1"), 255);
-  EXPECT_EQ(ui.Colour("颜色选择器2"), 65535);
-  EXPECT_EQ(ui.Colour("颜色选择器3"), 0);
-  EXPECT_EQ(ui.SliderPosition("滑块条1"), 100);
-  auto* slider = static_cast<QSlider*>(ui.widget("滑块条1"));
+  EXPECT_TRUE(ui.Checked(kBoldBox));
+  EXPECT_FALSE(ui.Checked(kItalicBox));
+  EXPECT_FALSE(ui.Checked(kUnderlineBox));
+  EXPECT_EQ(ui.Caption(kUnderlineBox), "字体下划线");
+  EXPECT_EQ(ui.Colour(kTextColour1), 255);
+  EXPECT_EQ(ui.Colour(kTextColour2), 65535);
+  EXPECT_EQ(ui.Colour(kOutlineColour), 0);
+  EXPECT_EQ(ui.SliderPosition(kVolumeSlider), 100);
+  auto* slider = static_cast<QSlider*>(ui.widget(kVolumeSlider));
   EXPECT_EQ(slider->minimum(), 1);
   EXPECT_EQ(slider->pageStep(), 5);
   EXPECT_EQ(slider->singleStep(), 1);
-  EXPECT_TRUE(ui.HasPicture("图片框1"));
-  EXPECT_TRUE(ui.HasPicture("图片框2"));
-  EXPECT_FALSE(ui.AnimationRunning("图片框2"));
-  EXPECT_EQ(ui.Period("时钟1"), 100);
-  EXPECT_EQ(ui.Period("时钟2"), 0);
-  EXPECT_EQ(ui.Period("times"), 0);
+  EXPECT_TRUE(ui.HasPicture(kCover));
+  EXPECT_TRUE(ui.HasPicture(kIndicator));
+  EXPECT_FALSE(ui.AnimationRunning(kIndicator));
+  EXPECT_EQ(ui.Period(kDockTimer), 100);
+  EXPECT_EQ(ui.Period(kTipTimer), 0);
+  EXPECT_EQ(ui.Period(kLyricTimer), 0);
 }
 
 TEST(QtUiLayout, LabelLooks) {
@@ -173,13 +176,13 @@ TEST(QtUiLayout, LabelLooks) {
     int pixels;
     QColor colour;
   };
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   for (const Look& l :
        {Look{"标签1", 21, QColor(3, 3, 3)}, Look{"标签2", 14, QColor(128, 128, 128)},
         Look{"标签5", 14, QColor(47, 152, 66)}, Look{"标签3", 12, QColor(145, 145, 145)},
         Look{"提示", 12, QColor(145, 145, 145)}, Look{"标签4", 12, QColor(145, 145, 145)}}) {
     SCOPED_TRACE(l.name);
-    QWidget* w = ui.widget(l.name);
+    QWidget* w = ui.widget(ControlId(l.name));
     EXPECT_EQ(w->font().pixelSize(), l.pixels);
     EXPECT_EQ(w->font().families().value(0), "WenQuanYi Micro Hei");
     // Drawn in its colour on white.
@@ -191,7 +194,7 @@ TEST(QtUiLayout, LabelLooks) {
     EXPECT_TRUE(found);
   }
   // 标签4 is right-aligned: its ink ends near the right edge.
-  QImage bitrate = ui.widget("标签4")->grab().toImage();
+  QImage bitrate = ui.widget(kBitRateLabel)->grab().toImage();
   int rightmostInk = -1;
   for (int y = 0; y < bitrate.height(); ++y)
     for (int x = 0; x < bitrate.width(); ++x)
@@ -201,11 +204,11 @@ TEST(QtUiLayout, LabelLooks) {
 
 // Every picture button has its own picture for normal, pointer-over and pressed.
 TEST(QtUiLayout, PictureButtonsHaveAPicturePerState) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   for (const Row& r : kLayout) {
     if (std::string(r.kind) != "picture button") continue;
     SCOPED_TRACE(r.name);
-    auto* button = dynamic_cast<QtPictureButton*>(ui.widget(r.name));
+    auto* button = dynamic_cast<QtPictureButton*>(ui.widget(ControlId(r.name)));
     ASSERT_NE(button, nullptr);
     const QImage normal = button->stateImage(QtPictureButton::kNormal);
     const QImage hover = button->stateImage(QtPictureButton::kHover);
@@ -222,7 +225,7 @@ TEST(QtUiLayout, PictureButtonsHaveAPicturePerState) {
 }
 
 TEST(QtUiWindow, OuterFrameAndTheCreationHeight) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   EXPECT_EQ(ui.window()->size(), QSize(426, 212));
   // No frame is drawn here (offscreen): the layout's frame stands in, so the
   // 240 outer height is the 212 client height and reads back as 240.
@@ -250,46 +253,46 @@ TEST(QtUiWindow, OuterFrameAndTheCreationHeight) {
 }
 
 TEST(QtUiTimers, PeriodRules) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   int ticks = 0;
-  ui.Bind("时钟2", UiEvent::Tick, [&] { ++ticks; });
-  ui.SetPeriod("时钟2", 80);
-  EXPECT_EQ(ui.Period("时钟2"), 80);
+  ui.Bind(kTipTimer, UiEvent::Tick, [&] { ++ticks; });
+  ui.SetPeriod(kTipTimer, 80);
+  EXPECT_EQ(ui.Period(kTipTimer), 80);
   ui.WaitDispatching(50);
-  ui.SetPeriod("时钟2", 80);  // same period: the first deadline stands
+  ui.SetPeriod(kTipTimer, 80);  // same period: the first deadline stands
   ui.WaitDispatching(45);
   EXPECT_EQ(ticks, 1);
-  ui.SetPeriod("时钟2", 0);
-  EXPECT_EQ(ui.Period("时钟2"), 0);
+  ui.SetPeriod(kTipTimer, 0);
+  EXPECT_EQ(ui.Period(kTipTimer), 0);
   ui.WaitDispatching(120);
   EXPECT_EQ(ticks, 1);
 
   // A new period starts the timer anew.
-  ui.SetPeriod("时钟2", 200);
+  ui.SetPeriod(kTipTimer, 200);
   ui.WaitDispatching(100);
-  ui.SetPeriod("时钟2", 150);
+  ui.SetPeriod(kTipTimer, 150);
   ui.WaitDispatching(110);
   EXPECT_EQ(ticks, 1);  // 210 ms after the first start, but only 110 into the new period
   ui.WaitDispatching(60);
   EXPECT_EQ(ticks, 2);
-  ui.SetPeriod("时钟2", -5);
-  EXPECT_EQ(ui.Period("时钟2"), 0);
-  EXPECT_EQ(ui.Period("标签1"), 0);  // not a timer
+  ui.SetPeriod(kTipTimer, -5);
+  EXPECT_EQ(ui.Period(kTipTimer), 0);
+  EXPECT_EQ(ui.Period(kTitleLabel), 0);  // not a timer
 }
 
 TEST(QtUiTimers, WaitDispatchingRunsOtherHandlersAndTakesItsTime) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   int ticks = 0;
   int ticksInNestedWait = -1;
-  ui.Bind("times", UiEvent::Tick, [&] { ++ticks; });
-  ui.Bind("时钟2", UiEvent::Tick, [&] {
-    ui.SetPeriod("时钟2", 0);
+  ui.Bind(kLyricTimer, UiEvent::Tick, [&] { ++ticks; });
+  ui.Bind(kTipTimer, UiEvent::Tick, [&] {
+    ui.SetPeriod(kTipTimer, 0);
     const int before = ticks;
     ui.WaitDispatching(40);  // a handler that waits inside a wait
     ticksInNestedWait = ticks - before;
   });
-  ui.SetPeriod("times", 10);
-  ui.SetPeriod("时钟2", 15);
+  ui.SetPeriod(kLyricTimer, 10);
+  ui.SetPeriod(kTipTimer, 15);
   QElapsedTimer clock;
   clock.start();
   ui.WaitDispatching(60);
@@ -299,89 +302,90 @@ TEST(QtUiTimers, WaitDispatchingRunsOtherHandlersAndTakesItsTime) {
 }
 
 TEST(QtUiEvents, SliderStepsAndRelease) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   std::vector<int> positions;
   int releases = 0;
-  ui.Bind("滑块条1", UiEvent::PositionChanged,
-          [&] { positions.push_back(ui.SliderPosition("滑块条1")); });
-  ui.Bind("滑块条1", UiEvent::LeftReleased, [&] { ++releases; });
-  ui.SetSliderPosition("滑块条1", 40);  // the program's own write is no notification
-  ui.SetSliderPosition("滑块条1", 500);
-  EXPECT_EQ(ui.SliderPosition("滑块条1"), 100);
+  ui.Bind(kVolumeSlider, UiEvent::PositionChanged,
+          [&] { positions.push_back(ui.SliderPosition(kVolumeSlider)); });
+  ui.Bind(kVolumeSlider, UiEvent::LeftReleased, [&] { ++releases; });
+  ui.SetSliderPosition(kVolumeSlider, 40);  // the program's own write is no notification
+  ui.SetSliderPosition(kVolumeSlider, 500);
+  EXPECT_EQ(ui.SliderPosition(kVolumeSlider), 100);
   EXPECT_TRUE(positions.empty());
 
-  EXPECT_FALSE(ui.Slide("滑块条1", 50));  // hidden: out of the user's reach
-  ui.SetVisible("滑块条1", true);
-  auto* slider = static_cast<QSlider*>(ui.widget("滑块条1"));
+  EXPECT_FALSE(ui.Slide(kVolumeSlider, 50));  // hidden: out of the user's reach
+  ui.SetVisible(kVolumeSlider, true);
+  auto* slider = static_cast<QSlider*>(ui.widget(kVolumeSlider));
   slider->triggerAction(QAbstractSlider::SliderSingleStepSub);  // an arrow key
   slider->triggerAction(QAbstractSlider::SliderPageStepSub);    // a page step
-  EXPECT_TRUE(ui.Slide("滑块条1", 60));
-  EXPECT_TRUE(ui.Slide("滑块条1", 60));  // a step that stays put still notifies
+  EXPECT_TRUE(ui.Slide(kVolumeSlider, 60));
+  EXPECT_TRUE(ui.Slide(kVolumeSlider, 60));  // a step that stays put still notifies
   EXPECT_EQ(positions, (std::vector<int>{99, 94, 60, 60}));
   EXPECT_EQ(releases, 0);
-  EXPECT_TRUE(ui.Release("滑块条1"));
+  EXPECT_TRUE(ui.Release(kVolumeSlider));
   EXPECT_EQ(releases, 1);
 }
 
 TEST(QtUiEvents, ClicksPressesAndChoicesReachTheirHandlers) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   std::vector<std::string> fired;
   for (const char* name : {"标签1", "标签2", "标签5", "图片框1", "音乐播放外形框"})
-    ui.Bind(name, UiEvent::LeftPressed,
+    ui.Bind(ControlId(name), UiEvent::LeftPressed,
             [&fired, name] { fired.push_back(std::string("press ") + name); });
   for (const char* name : {"下一曲", "暂停按钮", "设置", "设置2"})
-    ui.Bind(name, UiEvent::Clicked,
+    ui.Bind(ControlId(name), UiEvent::Clicked,
             [&fired, name] { fired.push_back(std::string("click ") + name); });
-  ui.Bind("组合框1", UiEvent::ItemSelected,
-          [&] { fired.push_back("select " + std::to_string(ui.SelectedItem("组合框1"))); });
+  ui.Bind(kChooser, UiEvent::ItemSelected,
+          [&] { fired.push_back("select " + std::to_string(ui.SelectedItem(kChooser))); });
 
-  EXPECT_TRUE(ui.Press("标签1"));
-  EXPECT_TRUE(ui.Press("图片框1"));
-  EXPECT_TRUE(ui.Press("音乐播放外形框"));  // its own background, not a control on it
-  EXPECT_TRUE(ui.Press("标签4"));  // no handler of its own, and the player area does not hear it
-  EXPECT_TRUE(ui.Click("下一曲"));
-  EXPECT_TRUE(ui.Click("暂停按钮"));
-  EXPECT_FALSE(ui.Click("继续播放"));     // hidden
-  EXPECT_FALSE(ui.Click("设置2"));        // the panel is outside the client area
-  EXPECT_FALSE(ui.Select("组合框1", 3));  // hidden until the label opens it
-  ui.SetVisible("组合框1", true);
-  ui.SetVisible("标签5", false);
-  EXPECT_TRUE(ui.Select("组合框1", 3));
-  ui.SetSelectedItem("组合框1", 5);  // the program's own selection is no user choice
+  EXPECT_TRUE(ui.Press(kTitleLabel));
+  EXPECT_TRUE(ui.Press(kCover));
+  EXPECT_TRUE(ui.Press(kPlayerArea));  // its own background, not a control on it
+  EXPECT_TRUE(
+      ui.Press(kBitRateLabel));  // no handler of its own, and the player area does not hear it
+  EXPECT_TRUE(ui.Click(kNextButton));
+  EXPECT_TRUE(ui.Click(kPauseButton));
+  EXPECT_FALSE(ui.Click(kContinueButton));  // hidden
+  EXPECT_FALSE(ui.Click(kApplyButton));     // the panel is outside the client area
+  EXPECT_FALSE(ui.Select(kChooser, 3));     // hidden until the label opens it
+  ui.SetVisible(kChooser, true);
+  ui.SetVisible(kChannelLabel, false);
+  EXPECT_TRUE(ui.Select(kChooser, 3));
+  ui.SetSelectedItem(kChooser, 5);  // the program's own selection is no user choice
   EXPECT_EQ(fired, (std::vector<std::string>{"press 标签1", "press 图片框1", "press 音乐播放外形框",
                                              "click 下一曲", "click 暂停按钮", "select 3"}));
 
   // The open panel covers the settings button and the cover.
   fired.clear();
-  ui.SetLeft("外形框1", 182);
-  EXPECT_FALSE(ui.Click("设置"));
-  EXPECT_FALSE(ui.Press("图片框1"));
-  EXPECT_TRUE(ui.Click("设置2"));
+  ui.SetLeft(kSettingsPanel, 182);
+  EXPECT_FALSE(ui.Click(kSettingsButton));
+  EXPECT_FALSE(ui.Press(kCover));
+  EXPECT_TRUE(ui.Click(kApplyButton));
   EXPECT_EQ(fired, (std::vector<std::string>{"click 设置2"}));
 }
 
 TEST(QtUiEvents, DestroyingFiresOnceOnClose) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   int destroying = 0;
   ui.Bind(Ui::kWindow, UiEvent::Destroying, [&] { ++destroying; });
   ui.Show();
   EXPECT_TRUE(ui.Close());
   ui.window()->close();
   EXPECT_EQ(destroying, 1);
-  EXPECT_EQ(ui.Period("时钟1"), 0);  // the window's timers end with it
+  EXPECT_EQ(ui.Period(kDockTimer), 0);  // the window's timers end with it
 }
 
 TEST(QtUiProperties, PicturesPointersAnimationAndCaptions) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   QImage red(4, 2, QImage::Format_RGB32);
   red.fill(Qt::red);
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   red.save(&buffer, "PNG");
-  ui.SetPicture("图片框1", std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-  ASSERT_TRUE(ui.HasPicture("图片框1"));
-  QImage shown = ui.widget("图片框1")->grab().toImage();
+  ui.SetPicture(kCover, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+  ASSERT_TRUE(ui.HasPicture(kCover));
+  QImage shown = ui.widget(kCover)->grab().toImage();
   EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::red));  // stretched over the whole box
   EXPECT_EQ(shown.pixelColor(119, 119), QColor(Qt::red));
   // A JPEG cover, as the service sends most of them; half of one is refused.
@@ -391,58 +395,57 @@ TEST(QtUiProperties, PicturesPointersAnimationAndCaptions) {
   QImage blue(64, 64, QImage::Format_RGB32);
   blue.fill(QColor(20, 40, 220));
   blue.save(&jpegBuffer, "JPG", 95);
-  ui.SetPicture("图片框1",
-                std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
-  ASSERT_TRUE(ui.HasPicture("图片框1"));
-  const QColor centre = ui.widget("图片框1")->grab().toImage().pixelColor(60, 60);
+  ui.SetPicture(kCover, std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
+  ASSERT_TRUE(ui.HasPicture(kCover));
+  const QColor centre = ui.widget(kCover)->grab().toImage().pixelColor(60, 60);
   EXPECT_NEAR(centre.blue(), 220, 8);
   EXPECT_NEAR(centre.red(), 20, 8);
-  ui.SetPicture("图片框1",
+  ui.SetPicture(kCover,
                 std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size() / 2)));
-  EXPECT_FALSE(ui.HasPicture("图片框1"));
-  ui.SetPicture("图片框1", "not an image");
-  EXPECT_FALSE(ui.HasPicture("图片框1"));
-  ui.SetPicture("图片框1", "");
-  EXPECT_FALSE(ui.HasPicture("图片框1"));
+  EXPECT_FALSE(ui.HasPicture(kCover));
+  ui.SetPicture(kCover, "not an image");
+  EXPECT_FALSE(ui.HasPicture(kCover));
+  ui.SetPicture(kCover, "");
+  EXPECT_FALSE(ui.HasPicture(kCover));
 
-  ui.SetPointer("图片框1", MousePointer::Hand);
-  EXPECT_EQ(ui.Pointer("图片框1"), MousePointer::Hand);
-  ui.SetPointer("图片框1", MousePointer::Default);
-  EXPECT_EQ(ui.Pointer("图片框1"), MousePointer::Default);
+  ui.SetPointer(kCover, MousePointer::Hand);
+  EXPECT_EQ(ui.Pointer(kCover), MousePointer::Hand);
+  ui.SetPointer(kCover, MousePointer::Default);
+  EXPECT_EQ(ui.Pointer(kCover), MousePointer::Default);
 
-  auto* indicator = static_cast<QtPictureBox*>(ui.widget("图片框2"));
-  ui.SetAnimationRunning("图片框2", true);
-  EXPECT_TRUE(ui.AnimationRunning("图片框2"));
+  auto* indicator = static_cast<QtPictureBox*>(ui.widget(kIndicator));
+  ui.SetAnimationRunning(kIndicator, true);
+  EXPECT_TRUE(ui.AnimationRunning(kIndicator));
   ui.WaitDispatching(120);
   EXPECT_GT(indicator->frame(), 0);
-  ui.SetAnimationRunning("图片框2", false);
-  EXPECT_FALSE(ui.AnimationRunning("图片框2"));
+  ui.SetAnimationRunning(kIndicator, false);
+  EXPECT_FALSE(ui.AnimationRunning(kIndicator));
 
-  ui.SetCaption("标签1", "<b>Not rich</b> & plain");
-  EXPECT_EQ(ui.Caption("标签1"), "<b>Not rich</b> & plain");
+  ui.SetCaption(kTitleLabel, "<b>Not rich</b> & plain");
+  EXPECT_EQ(ui.Caption(kTitleLabel), "<b>Not rich</b> & plain");
   ui.SetCaption(Ui::kWindow, "歌名 歌手");
   EXPECT_EQ(ui.Caption(Ui::kWindow), "歌名 歌手");
-  ui.SetWidth("进度条_绿", 195);
-  EXPECT_EQ(ui.Width("进度条_绿"), 195);
+  ui.SetWidth(kGreenBar, 195);
+  EXPECT_EQ(ui.Width(kGreenBar), 195);
 
   // Unknown names and properties that do not apply read as empty.
-  EXPECT_EQ(ui.Caption("nothing"), "");
-  EXPECT_EQ(ui.Left("nothing"), 0);
-  EXPECT_EQ(ui.SelectedItem("标签1"), -1);
-  EXPECT_EQ(ui.KindOf("nothing"), "");
-  ui.SetSelectedItem("文字渐变", 7);
-  EXPECT_EQ(ui.SelectedItem("文字渐变"), -1);
+  EXPECT_EQ(ui.Caption(ControlId("nothing")), "");
+  EXPECT_EQ(ui.Left(ControlId("nothing")), 0);
+  EXPECT_EQ(ui.SelectedItem(kTitleLabel), -1);
+  EXPECT_EQ(ui.KindOf(ControlId("nothing")), "");
+  ui.SetSelectedItem(kGradientChooser, 7);
+  EXPECT_EQ(ui.SelectedItem(kGradientChooser), -1);
 }
 
 TEST(QtUiProperties, UserChangesOfThePanel) {
-  QtUi ui;
-  ui.SetLeft("外形框1", 182);
-  EXPECT_TRUE(ui.CheckBox("字体倾斜", true));
-  EXPECT_TRUE(ui.Checked("字体倾斜"));
-  EXPECT_TRUE(ui.PickColour("颜色选择器3", 0x00FF0000));
-  EXPECT_EQ(ui.Colour("颜色选择器3"), 0x00FF0000);
-  EXPECT_TRUE(ui.Select("字体大小", 5));
-  EXPECT_EQ(ui.ItemText("字体大小", ui.SelectedItem("字体大小")), "60");
+  QtUi ui(MainWindowSpec());
+  ui.SetLeft(kSettingsPanel, 182);
+  EXPECT_TRUE(ui.CheckBox(kItalicBox, true));
+  EXPECT_TRUE(ui.Checked(kItalicBox));
+  EXPECT_TRUE(ui.PickColour(kOutlineColour, 0x00FF0000));
+  EXPECT_EQ(ui.Colour(kOutlineColour), 0x00FF0000);
+  EXPECT_TRUE(ui.Select(kSizeChooser, 5));
+  EXPECT_EQ(ui.ItemText(kSizeChooser, ui.SelectedItem(kSizeChooser)), "60");
 }
 
 }  // namespace
