@@ -11,12 +11,14 @@ std::string ExtractBetween(std::string_view text, std::string_view startMarker,
                            bool ignoreCase, std::int32_t* endPosition, std::int32_t extraBefore,
                            std::int32_t extraAfter) {
   const std::size_t from = startPosition < 1 ? 1 : static_cast<std::size_t>(startPosition);
-  const std::size_t p = FindText(text, startMarker, from, ignoreCase);
-  if (p == 0) return {};
-  const std::int64_t q = static_cast<std::int64_t>(p + startMarker.size());
+  const bool bounded = endMarker && !endMarker->empty();
+  const MarkerSpan span =
+      FindMarkers(text, startMarker, bounded ? *endMarker : std::string_view(), from, ignoreCase);
+  if (span.start == 0) return {};
+  const std::int64_t q = static_cast<std::int64_t>(span.valueStart);
   std::int64_t end = 0;
-  if (endMarker && !endMarker->empty()) {
-    const std::size_t e = FindText(text, *endMarker, static_cast<std::size_t>(q), ignoreCase);
+  if (bounded) {
+    const std::size_t e = span.end;
     if (endPosition) *endPosition = e == 0 ? -1 : static_cast<std::int32_t>(e);
     if (e == 0) return {};
     end = static_cast<std::int64_t>(e);

@@ -3,21 +3,11 @@
 #include <utility>
 
 #include "http/extract_between.h"
+#include "platform/formats/text.h"
 #include "platform/net/curl_request_component.h"
 
 namespace orvane {
-namespace {
-
-bool SameClassName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 HttpRequest::HttpRequest() {
   CreateComponent();
@@ -42,7 +32,7 @@ std::unique_ptr<HttpRequest> HttpRequest::Copy() const {
 
 bool HttpRequest::CreateComponent(std::string_view className) {
   // Class names are looked up as COM looked them up: without regard to case.
-  if (!SameClassName(className, kDefaultComponentClass)) return false;
+  if (!EqualsNoCase(className, kDefaultComponentClass)) return false;
   request_ = std::make_shared<CurlRequestComponent>();
   return true;
 }

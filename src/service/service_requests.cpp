@@ -32,12 +32,9 @@ std::string TextBetween(std::string_view source, std::string_view startMarker,
   const std::string start = ReplaceAll(startMarker, "#引号", "\"");
   const std::string end = ReplaceAll(endMarker, "#引号", "\"");
   const std::size_t from = fromPosition < 1 ? 1 : static_cast<std::size_t>(fromPosition);
-  const std::size_t p = FindText(source, start, from, ignoreCase);
-  if (p == 0) return {};
-  const std::size_t valueStart = p + start.size();  // 1-based, first byte after the marker
-  const std::size_t e = FindText(source, end, valueStart, ignoreCase);
-  if (e == 0) return {};
-  return std::string(source.substr(valueStart - 1, e - valueStart));
+  const MarkerSpan span = FindMarkers(source, start, end, from, ignoreCase);
+  if (span.start == 0 || span.end == 0) return {};
+  return std::string(source.substr(span.valueStart - 1, span.end - span.valueStart));
 }
 
 std::string ChannelInfoUrl(const ProgramState& state) {

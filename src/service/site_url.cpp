@@ -7,23 +7,6 @@
 namespace orvane {
 namespace {
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (Lower(s[i]) != prefix[i]) return false;
-  return true;
-}
-
 // Printable ASCII only, and no backslash: browsers read "\" as "/" in http(s)
 // URLs and drop tabs and line breaks, so such bytes could move the host.
 bool PlainUrlBytes(std::string_view url) {
@@ -98,7 +81,7 @@ std::optional<UrlOrigin> ParseUrlOrigin(std::string_view url) {
   if (host.empty()) return std::nullopt;
   const std::optional<int> port = ParsePort(portText, defaultPort);
   if (!port) return std::nullopt;
-  origin.host = LowerAscii(host);
+  origin.host = AsciiLowerCopy(host);
   origin.port = *port;
   return origin;
 }
@@ -119,7 +102,8 @@ std::optional<std::string> MusicSiteUrl(std::string_view musicBase, std::string_
     if (rest.find("..") != std::string_view::npos || rest.find("//") != std::string_view::npos)
       return std::nullopt;
     for (std::size_t i = 0; i + 2 < rest.size(); ++i)
-      if (rest[i] == '%' && rest[i + 1] == '2' && Lower(rest[i + 2]) == 'e') return std::nullopt;
+      if (rest[i] == '%' && rest[i + 1] == '2' && AsciiLower(rest[i + 2]) == 'e')
+        return std::nullopt;
   }
   return url;
 }

@@ -8,15 +8,11 @@
 namespace orvane {
 namespace {
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool MatchesAt(std::string_view s, std::size_t i, std::string_view m, bool ignoreCase) {
   if (i + m.size() > s.size()) return false;
   if (!ignoreCase) return s.compare(i, m.size(), m) == 0;
   for (std::size_t k = 0; k < m.size(); ++k)
-    if (Lower(s[i + k]) != Lower(m[k])) return false;
+    if (AsciiLower(s[i + k]) != AsciiLower(m[k])) return false;
   return true;
 }
 
@@ -51,6 +47,33 @@ bool Iconv(std::string_view in, const char* to, const char* from, std::string& o
 }
 
 }  // namespace
+
+std::string AsciiLowerCopy(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (AsciiLower(s[i]) != AsciiLower(prefix[i])) return false;
+  return true;
+}
+
+MarkerSpan FindMarkers(std::string_view source, std::string_view start, std::string_view end,
+                       std::size_t from, bool ignoreCase) {
+  MarkerSpan span;
+  span.start = FindText(source, start, from, ignoreCase);
+  if (span.start == 0) return span;
+  span.valueStart = span.start + start.size();
+  span.end = FindText(source, end, span.valueStart, ignoreCase);
+  return span;
+}
 
 bool IsCharStart(std::string_view s, std::size_t index0) {
   if (index0 >= s.size()) return index0 == s.size();

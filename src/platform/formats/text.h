@@ -10,6 +10,16 @@
 
 namespace orvane {
 
+// ASCII letters to lower case; every other byte (UTF-8 and GBK bytes
+// included) as it is.
+constexpr char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string AsciiLowerCopy(std::string_view s);
+// Equal, or `s` begins with `prefix`, with ASCII letters compared without case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view s, std::string_view prefix);
+
 // True when byte `index0` (0-based) of `s` starts a character.
 bool IsCharStart(std::string_view s, std::size_t index0);
 
@@ -18,6 +28,19 @@ bool IsCharStart(std::string_view s, std::size_t index0);
 // Returns the 1-based position, or 0. An empty marker is never found.
 std::size_t FindText(std::string_view source, std::string_view marker, std::size_t from = 1,
                      bool ignoreCase = false);
+
+// The first `start` marker at or after 1-based `from` and the first `end`
+// marker after it, as 1-based positions: of the start marker, of the first
+// byte after it (where the value between the two begins) and of the end
+// marker. A marker that is not found reads 0, and so does an empty one; an end
+// marker is looked for only when the start marker was found.
+struct MarkerSpan {
+  std::size_t start = 0;
+  std::size_t valueStart = 0;
+  std::size_t end = 0;
+};
+MarkerSpan FindMarkers(std::string_view source, std::string_view start, std::string_view end,
+                       std::size_t from = 1, bool ignoreCase = false);
 
 // Last occurrence of `marker`; 1-based position or 0.
 std::size_t FindLastText(std::string_view source, std::string_view marker);

@@ -129,15 +129,8 @@ constexpr ObservedSpec kObserved[] = {
     {kSeeking, "seeking", MPV_FORMAT_FLAG},
 };
 
-std::string Lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool IsHttpUrl(std::string_view url) {
-  std::string head = Lowered(url.substr(0, 8));
+  std::string head = AsciiLowerCopy(url.substr(0, 8));
   return head.starts_with("http://") || head.starts_with("https://");
 }
 
@@ -147,7 +140,7 @@ std::map<std::string, std::string> MetadataFrom(const mpv_node& node) {
   const mpv_node_list& list = *node.u.list;
   for (int i = 0; i < list.num; ++i)
     if (list.values[i].format == MPV_FORMAT_STRING && list.keys[i] && list.values[i].u.string)
-      out[Lowered(list.keys[i])] = list.values[i].u.string;
+      out[AsciiLowerCopy(list.keys[i])] = list.values[i].u.string;
   return out;
 }
 
@@ -666,7 +659,7 @@ void MpvMediaControl::SetPlayCount(int count) {
 std::string MpvMediaControl::ItemInfo(std::string_view attribute) const {
   const Impl& m = *impl_;
   std::lock_guard lock(m.mu);
-  const std::string name = Lowered(attribute);
+  const std::string name = AsciiLowerCopy(attribute);
   auto tag = [&](std::initializer_list<const char*> keys) -> std::string {
     for (const char* key : keys)
       if (auto it = m.metadata.find(key); it != m.metadata.end() && !it->second.empty())

@@ -24,9 +24,9 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 }  // namespace
 
-CurlHttpGetter::CurlHttpGetter() : CurlHttpGetter(FetchLimits{}) {}
+CurlHttpGetter::CurlHttpGetter() : CurlHttpGetter(TransferLimits{.maxBytes = kPictureBodyCap}) {}
 
-CurlHttpGetter::CurlHttpGetter(const FetchLimits& limits) : limits_(limits) {
+CurlHttpGetter::CurlHttpGetter(const TransferLimits& limits) : limits_(limits) {
   EnsureCurlGlobalInit();
   easy_ = curl_easy_init();
 }
@@ -52,17 +52,12 @@ FetchResult CurlHttpGetter::Fetch(std::string_view rawUrl) {
     result.error = FetchError::Transfer;
     return result;
   }
-  TransferLimits limits;
-  limits.maxBytes = limits_.maxBytes;
-  limits.totalTimeoutMs = limits_.totalTimeoutMs;
-  limits.connectTimeoutMs = limits_.connectTimeoutMs;
-
   Sink sink{&result.body, limits_.maxBytes};
   curl_easy_reset(easy_);  // keeps the live connections
-  ApplyTransferLimits(easy_, limits);
+  ApplyTransferLimits(easy_, limits_);
   curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Mozilla/5.0 (X11; Linux x86_64) Orvane/1.3");
+  curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &sink);
   const CURLcode code = curl_easy_perform(easy_);

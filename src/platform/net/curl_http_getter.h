@@ -19,7 +19,7 @@ namespace orvane {
 class CurlHttpGetter : public HttpGetter {
  public:
   CurlHttpGetter();
-  explicit CurlHttpGetter(const FetchLimits& limits);
+  explicit CurlHttpGetter(const TransferLimits& limits);
   ~CurlHttpGetter() override;
   CurlHttpGetter(const CurlHttpGetter&) = delete;
   CurlHttpGetter& operator=(const CurlHttpGetter&) = delete;
@@ -28,10 +28,10 @@ class CurlHttpGetter : public HttpGetter {
   // The whole story of one GET: body, which failure, the HTTP status.
   FetchResult Fetch(std::string_view url);
 
-  const FetchLimits& limits() const { return limits_; }
+  const TransferLimits& limits() const { return limits_; }
 
  private:
-  FetchLimits limits_;
+  TransferLimits limits_;
   std::mutex mutex_;
   CURL* easy_ = nullptr;
 };

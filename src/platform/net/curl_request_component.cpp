@@ -16,19 +16,7 @@
 namespace orvane {
 namespace {
 
-constexpr char kUserAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Orvane/1.3";
 constexpr std::size_t kMaxHeaderBytes = 256u << 10;
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 bool IsToken(std::string_view s) {
   if (s.empty()) return false;
@@ -247,7 +235,7 @@ void CurlRequestComponent::SetRequestHeader(std::string_view name, std::string_v
   if (!Idle() || !m.opened || m.running) return;
   if (!IsToken(name) || !IsSafeValue(value)) return;
   for (auto& [n, v] : m.headers) {
-    if (SameNameNoCase(n, name)) {
+    if (EqualsNoCase(n, name)) {
       v = std::string(value);
       return;
     }
@@ -515,7 +503,7 @@ std::string CurlRequestComponent::GetResponseHeader(std::string_view name) {
     const std::size_t end = all.find("\r\n");
     const std::string_view line = all.substr(0, end);
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && SameNameNoCase(Trim(line.substr(0, colon)), name))
+    if (colon != std::string_view::npos && EqualsNoCase(Trim(line.substr(0, colon)), name))
       return std::string(Trim(line.substr(colon + 1)));
     if (end == std::string_view::npos) break;
     all.remove_prefix(end + 2);

@@ -3,18 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/formats/text.h"
+
 namespace orvane {
 namespace {
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 long Clamp(long value, long low, long high) {
   return std::min(std::max(value, low), high);

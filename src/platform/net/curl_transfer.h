@@ -14,10 +14,13 @@
 
 namespace orvane {
 
-inline constexpr long kMaxRequestMs = 15000;  // no request blocks its caller for longer
+inline constexpr long kMaxRequestMs = 15000;          // no request blocks its caller for longer
+inline constexpr std::size_t kApiBodyCap = 8u << 20;  // API answers and web pages
+inline constexpr std::size_t kPictureBodyCap = 16u << 20;  // pictures
+inline constexpr char kUserAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Orvane/1.3";
 
 struct TransferLimits {
-  std::size_t maxBytes = 8u << 20;
+  std::size_t maxBytes = kApiBodyCap;
   long totalTimeoutMs = kMaxRequestMs;
   long connectTimeoutMs = 5000;  // name resolution and TLS handshake included
   // A transfer slower than this many bytes a second for lowSpeedSeconds is

@@ -32,12 +32,6 @@ struct FetchResult {
   bool ok() const { return error == FetchError::None; }
 };
 
-struct FetchLimits {
-  std::size_t maxBytes = 16u << 20;  // 16 MiB for pictures; 8 MiB for API and pages
-  long totalTimeoutMs = 15000;       // no request blocks for longer than this
-  long connectTimeoutMs = 5000;
-};
-
 class HttpGetter {
  public:
   virtual ~HttpGetter() = default;

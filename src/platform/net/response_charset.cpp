@@ -5,16 +5,6 @@
 namespace orvane {
 namespace {
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
 bool IsCharsetNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
          c == ':';
@@ -23,7 +13,7 @@ bool IsCharsetNameChar(char c) {
 }  // namespace
 
 std::string CharsetOf(std::string_view contentType) {
-  const std::string lower = LowerCopy(contentType);
+  const std::string lower = AsciiLowerCopy(contentType);
   std::size_t at = 0;
   while ((at = lower.find("charset", at)) != std::string::npos) {
     // Only a parameter counts: "charset" right after ';' and blanks.
