@@ -13,7 +13,7 @@ namespace {
 std::string MakeResponse(int lines, const std::string& text) {
   std::string lyric;
   for (int i = 0; i < lines; ++i) {
-    char stamp[16];
+    char stamp[32];  // room for any int the format could be given
     std::snprintf(stamp, sizeof stamp, "[%02d:%02d.%02d]", (i * 4) / 60, (i * 4) % 60, i % 100);
     lyric += stamp + text + " " + std::to_string(i) + "\\r\\n";
   }

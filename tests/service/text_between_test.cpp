@@ -14,6 +14,8 @@ struct Case {
 };
 
 TEST(TextBetween, Cases) {
+  // One case a line reads better than the formatter's columns.
+  // clang-format off
   const Case cases[] = {
       {.name = "empty source", .source = "", .start = "a", .end = "b", .want = ""},
       {.name = "start missing", .source = "x=1;", .start = "y=", .end = ";", .want = ""},
@@ -42,6 +44,7 @@ TEST(TextBetween, Cases) {
       {.name = "CJK value", .source = "\"name\":\"豆瓣精选\",\"cover\"", .start = "\"name\":\"",
        .end = "\",\"cover", .want = "豆瓣精选"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(TextBetween(c.source, c.start, c.end, c.from, c.ignoreCase), c.want) << c.name;
   }

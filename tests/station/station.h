@@ -10,7 +10,8 @@
 //   /subject/<id>/                 album pages with the similar-songs link
 //   /covers/<file>                 cover pictures (JPEG and PNG)
 //   /audio/<file>                  short audio files
-//   /cookies                       a page whose Set-Cookie headers are those set by SetCookieHeaders
+//   /cookies                       a page whose Set-Cookie headers are those set by
+//   SetCookieHeaders
 // Absolute URLs inside responses (stream, cover, album page links) point back
 // at the station itself.
 //
@@ -63,12 +64,12 @@ struct SongFixture {
   std::string title;
   std::string artist;
   std::string albumtitle;
-  std::string album;       // "\/subject\/2170967\/" or a path without "subject"
-  std::string kbps;        // "128"
-  std::string coverFile;   // under /covers/
-  std::string audioFile;   // under /audio/
+  std::string album;          // "\/subject\/2170967\/" or a path without "subject"
+  std::string kbps;           // "128"
+  std::string coverFile;      // under /covers/
+  std::string audioFile;      // under /audio/
   std::string lyricResponse;  // the whole body of /j/v2/lyric for this song
-  std::string note;        // what case it shows
+  std::string note;           // what case it shows
 };
 
 class Station {
