@@ -1,6 +1,5 @@
 #include "platform/media/mpv_media_control.h"
 
-#include <dlfcn.h>
 #include <mpv/client.h>
 
 #include <algorithm>
@@ -12,58 +11,12 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <type_traits>
 
 #include "platform/formats/text.h"
+#include "platform/media/mpv_library.h"
 
 namespace orvane {
 namespace {
-
-// libmpv is opened with the first song rather than linked: it brings some
-// 180 libraries of its own (FFmpeg, the sound servers, the GPU stacks), and
-// loading them at process start cost most of the time to the first window.
-struct MpvApi {
-  bool loaded = false;
-  decltype(&::mpv_command_async) command_async = nullptr;
-  decltype(&::mpv_create) create = nullptr;
-  decltype(&::mpv_error_string) error_string = nullptr;
-  decltype(&::mpv_get_property_async) get_property_async = nullptr;
-  decltype(&::mpv_initialize) initialize = nullptr;
-  decltype(&::mpv_observe_property) observe_property = nullptr;
-  decltype(&::mpv_set_option_string) set_option_string = nullptr;
-  decltype(&::mpv_set_property_async) set_property_async = nullptr;
-  decltype(&::mpv_terminate_destroy) terminate_destroy = nullptr;
-  decltype(&::mpv_wait_event) wait_event = nullptr;
-  decltype(&::mpv_wakeup) wakeup = nullptr;
-};
-
-const MpvApi& Mpv() {
-  static const MpvApi api = [] {
-    MpvApi a;
-    void* lib = ::dlopen("libmpv.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) lib = ::dlopen("libmpv.so", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return a;
-    bool all = true;
-    auto bind = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-      all = all && fn != nullptr;
-    };
-    bind(a.command_async, "mpv_command_async");
-    bind(a.create, "mpv_create");
-    bind(a.error_string, "mpv_error_string");
-    bind(a.get_property_async, "mpv_get_property_async");
-    bind(a.initialize, "mpv_initialize");
-    bind(a.observe_property, "mpv_observe_property");
-    bind(a.set_option_string, "mpv_set_option_string");
-    bind(a.set_property_async, "mpv_set_property_async");
-    bind(a.terminate_destroy, "mpv_terminate_destroy");
-    bind(a.wait_event, "mpv_wait_event");
-    bind(a.wakeup, "mpv_wakeup");
-    a.loaded = all;
-    return a;  // the library stays loaded until the process ends
-  }();
-  return api;
-}
 
 using Clock = std::chrono::steady_clock;
 
