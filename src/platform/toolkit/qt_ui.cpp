@@ -21,12 +21,14 @@
 
 #include "platform/formats/decode_image.h"
 #include "platform/toolkit/qt_colour_picker.h"
+#include "platform/toolkit/qt_controls.h"
 #include "platform/toolkit/qt_indicator.h"
 #include "platform/toolkit/qt_label.h"
 #include "platform/toolkit/qt_picture_box.h"
 #include "platform/toolkit/qt_picture_button.h"
 #include "platform/toolkit/qt_shape_box.h"
 #include "platform/toolkit/qt_slider.h"
+#include "platform/toolkit/qt_ui_entry.h"
 
 // The assets live in a static library: their registration must be pulled in
 // by name, outside any namespace.
@@ -35,15 +37,6 @@ static void InitOrvaneAssets() {
 }
 
 namespace orvane {
-
-struct QtUi::Entry {
-  const ControlSpec* row = nullptr;
-  std::string name;
-  QWidget* widget = nullptr;
-  QTimer* timer = nullptr;
-  int period = 0;
-  std::array<std::function<void()>, kUiEventKinds> handlers;
-};
 
 class QtUi::Window : public QWidget {
  public:
@@ -93,33 +86,6 @@ std::size_t Slot(UiEvent e) {
   return static_cast<std::size_t>(e);
 }
 
-QColor Colour(Rgb rgb) {
-  return QColor::fromRgb(static_cast<QRgb>(rgb));
-}
-
-QFont PlayerFont(int pixels) {
-  QFont f;
-  // 微软雅黑 is not installed on Linux desktops; WenQuanYi Micro Hei is its
-  // closest common stand-in, and the system font catches whatever remains.
-  f.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
-                 QApplication::font().family()});
-  f.setPixelSize(pixels);
-  f.setWeight(QFont::Normal);
-  return f;
-}
-
-std::array<ButtonLook, 3> LooksOf(ButtonStyle style) {
-  switch (style) {
-    case ButtonStyle::Ring:
-      return RingButtonLooks();
-    case ButtonStyle::Primary:
-      return PrimaryButtonLooks();
-    case ButtonStyle::Small:
-      break;
-  }
-  return SmallButtonLooks();
-}
-
 QIcon WindowIcon(std::string_view resource) {
   QSvgRenderer renderer(Q(resource));
   QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
@@ -140,94 +106,6 @@ QImage ImageFromBytes(std::string_view bytes) {
                     decoded.height, static_cast<qsizetype>(decoded.width) * 4,
                     QImage::Format_ARGB32);
   return view.copy();  // the decoded pixels go with this scope
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
-  const QPointF lp(local);
-  QMouseEvent event(type, lp, target->mapToGlobal(lp), Qt::LeftButton, buttons, Qt::NoModifier);
-  QApplication::sendEvent(target, &event);
-}
-
-// --- one maker per kind of control, each from its row's look ---
-
-QWidget* MakeLabel(const ControlSpec& row, QWidget* parent) {
-  auto* label = new QtLabel(parent);
-  label->setFont(PlayerFont(row.fontPixels));
-  label->setTextColour(Colour(row.colour.value_or(0)));
-  label->setRightAligned(row.rightAligned);
-  label->setText(Q(row.text));
-  if (row.backing) label->setBackground(Colour(*row.backing));
-  return label;
-}
-
-QWidget* MakePictureBox(const ControlSpec& row, QWidget* parent) {
-  auto* box = new QtPictureBox(parent);
-  if (row.indicator) box->setAnimation(PaintIndicatorFrame, kIndicatorFrames, kIndicatorFrameMs);
-  if (!row.picture.empty()) box->setSvg(Q(row.picture));
-  return box;
-}
-
-QWidget* MakeComboBox(const ControlSpec& row, QWidget* parent) {
-  auto* combo = new QComboBox(parent);
-  for (std::string_view item : row.items) combo->addItem(Q(item));
-  combo->setCurrentIndex(row.selected);
-  combo->setMaxVisibleItems(12);
-  return combo;
-}
-
-QWidget* MakeSlider(const ControlSpec& row, QWidget* parent) {
-  auto* slider = new QtSlider(parent);
-  slider->setRange(row.range[0], row.range[1]);
-  slider->setValue(row.value);
-  slider->setPageStep(5);
-  slider->setSingleStep(1);
-  slider->setTickPosition(QSlider::NoTicks);
-  slider->setTracking(true);
-  return slider;
-}
-
-QWidget* MakeShapeBox(const ControlSpec& row, QWidget* parent) {
-  auto* shape = new QtShapeBox(parent);
-  if (row.colour) shape->setFill(Colour(*row.colour));
-  if (row.backing) shape->setBorder(Colour(*row.backing));
-  return shape;
-}
-
-QWidget* MakeWidget(const ControlSpec& row, QWidget* parent) {
-  switch (row.kind) {
-    case ControlKind::Label:
-      return MakeLabel(row, parent);
-    case ControlKind::PictureBox:
-      return MakePictureBox(row, parent);
-    case ControlKind::PictureButton:
-      return new QtPictureButton(parent, Q(row.picture), LooksOf(row.buttonStyle));
-    case ControlKind::PushButton: {
-      auto* button = new QPushButton(Q(row.text), parent);
-      button->setCursor(Qt::PointingHandCursor);
-      return button;
-    }
-    case ControlKind::CheckBox: {
-      auto* box = new QCheckBox(Q(row.text), parent);
-      box->setChecked(row.checked);
-      return box;
-    }
-    case ControlKind::ComboBox:
-      return MakeComboBox(row, parent);
-    case ControlKind::Slider:
-      return MakeSlider(row, parent);
-    case ControlKind::ColourPicker: {
-      auto* picker = new QtColourPicker(parent);
-      picker->setColour(row.pickerColour);
-      return picker;
-    }
-    case ControlKind::ShapeBox:
-      return MakeShapeBox(row, parent);
-    case ControlKind::GroupBox:
-      return new QGroupBox(Q(row.text), parent);
-    case ControlKind::Timer:
-      break;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -289,7 +167,7 @@ void QtUi::Build(const ControlSpec& row) {
     return;
   }
   QWidget* parent = row.container.name.empty() ? window_.get() : Find(row.container)->widget;
-  QWidget* w = MakeWidget(row, parent);
+  QWidget* w = MakeControl(row, parent);
   e->widget = w;
   w->setObjectName(Q(row.id.name));
   w->setGeometry(row.x, row.y, row.w, row.h);
@@ -651,104 +529,6 @@ std::string QtUi::KindOf(ControlId name) const {
 std::string QtUi::ContainerOf(ControlId name) const {
   const Entry* e = Find(name);
   return e ? std::string(e->row->container.name) : std::string();
-}
-
-bool QtUi::Reachable(const Entry* e) const {
-  return e && e->widget && e->widget->isVisibleTo(window_.get()) && e->widget->isEnabled() &&
-         !destroyingFired_;
-}
-
-// A point of the control where it is the topmost widget inside the window:
-// its centre when that is free, else the first free point of a coarse grid.
-bool QtUi::HitPoint(const Entry* e, bool exact, QPoint& local) const {
-  if (!Reachable(e)) return false;
-  QWidget* w = e->widget;
-  auto hits = [&](QPoint p) {
-    const QPoint inWindow = w->mapTo(window_.get(), p);
-    if (!window_->rect().contains(inWindow)) return false;
-    QWidget* hit = window_->childAt(inWindow);
-    return hit == w || (!exact && hit && w->isAncestorOf(hit));
-  };
-  const QPoint centre(w->width() / 2, w->height() / 2);
-  if (hits(centre)) {
-    local = centre;
-    return true;
-  }
-  for (int y = 1; y < w->height(); y += 3)
-    for (int x = 1; x < w->width(); x += 3)
-      if (hits(QPoint(x, y))) {
-        local = QPoint(x, y);
-        return true;
-      }
-  return false;
-}
-
-bool QtUi::Click(ControlId name) {
-  Entry* e = Find(name);
-  QPoint at;
-  if (!HitPoint(e, false, at)) return false;
-  QPointer<QWidget> target = e->widget;
-  SendMouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton);
-  if (target) SendMouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton);
-  return true;
-}
-
-bool QtUi::Press(ControlId name) {
-  Entry* e = Find(name);
-  QPoint at;
-  if (!HitPoint(e, true, at)) return false;
-  SendMouse(e->widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
-  return true;
-}
-
-bool QtUi::Release(ControlId name) {
-  Entry* e = Find(name);
-  QPoint at;
-  if (!HitPoint(e, false, at)) return false;
-  SendMouse(e->widget, QEvent::MouseButtonRelease, at, Qt::NoButton);
-  return true;
-}
-
-bool QtUi::Select(ControlId name, int index) {
-  Entry* e = Find(name);
-  auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
-  if (!combo || !Reachable(e) || index < 0 || index >= combo->count()) return false;
-  combo->setCurrentIndex(index);
-  emit combo->activated(index);
-  return true;
-}
-
-bool QtUi::Slide(ControlId name, int position) {
-  Entry* e = Find(name);
-  auto* slider = e ? dynamic_cast<QSlider*>(e->widget) : nullptr;
-  if (!slider || !Reachable(e)) return false;
-  const int target = std::clamp(position, slider->minimum(), slider->maximum());
-  // Every step is a notification, also one that ends where it began.
-  if (target == slider->value())
-    Fire(e, UiEvent::PositionChanged);
-  else
-    slider->setValue(target);
-  return true;
-}
-
-bool QtUi::CheckBox(ControlId name, bool checked) {
-  Entry* e = Find(name);
-  auto* box = e ? dynamic_cast<QCheckBox*>(e->widget) : nullptr;
-  if (!box || !Reachable(e)) return false;
-  if (box->isChecked() != checked) box->click();
-  return true;
-}
-
-bool QtUi::PickColour(ControlId name, std::int32_t colour) {
-  Entry* e = Find(name);
-  auto* picker = e ? dynamic_cast<QtColourPicker*>(e->widget) : nullptr;
-  if (!picker || !Reachable(e)) return false;
-  picker->setColour(colour);
-  return true;
-}
-
-bool QtUi::Close() {
-  return window_->close();
 }
 
 }  // namespace orvane

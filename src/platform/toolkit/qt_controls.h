@@ -1,0 +1,13 @@
+#pragma once
+// One widget from one row of a window's layout, with the look the row gives
+// it. Timers have no widget: null for them.
+
+#include <QWidget>
+
+#include "platform/toolkit/control_spec.h"
+
+namespace orvane {
+
+QWidget* MakeControl(const ControlSpec& row, QWidget* parent);
+
+}  // namespace orvane
