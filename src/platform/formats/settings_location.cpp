@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 namespace orvane {
 
@@ -33,21 +32,17 @@ bool IsWritableDirectory(const std::string& path) {
 bool IsInSystemTree(const std::string& path) { return path == "/usr" || path.starts_with("/usr/"); }
 
 // mkdir -p with mode 0700 for every directory it makes; existing ones keep
-// their mode.
+// their mode. `path` is absolute.
 bool MakeDirectories(const std::string& path) {
-  std::vector<std::string> missing;
-  std::string at = path;
-  struct stat st {};
-  while (at.size() > 1 && ::stat(at.c_str(), &st) != 0) {
-    if (errno != ENOENT) return false;
-    missing.push_back(at);
-    at = at.substr(0, at.find_last_of('/'));
-    if (at.empty()) at = "/";
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    struct stat st {};
+    if (::stat(part.c_str(), &st) != 0 && (errno != ENOENT || ::mkdir(part.c_str(), 0700) != 0) &&
+        errno != EEXIST) {
+      return false;
+    }
+    if (slash == std::string::npos) return true;
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
 }
 
 }  // namespace
