@@ -16,6 +16,7 @@
 #include "overlay/lyrics_window.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/formats/profile_file.h"
+#include "platform/formats/settings_location.h"
 #include "platform/media/mpv_media_control.h"
 #include "platform/net/curl_http_getter.h"
 #include "platform/toolkit/qt_ui.h"
@@ -40,6 +41,7 @@ void KeepTheHeapsSmall() {
 Application::Application(ApplicationOptions options) : options_(std::move(options)) {
   KeepTheHeapsSmall();
   if (options_.runDirectory.empty()) options_.runDirectory = RunDirectory();
+  settingsDirectory_ = ChooseSettingsDirectory(options_.runDirectory, ProcessSettingsEnvironment());
 }
 
 Application::~Application() {
@@ -67,7 +69,7 @@ void Application::Start() {
   http_ = std::make_unique<CurlHttpGetter>();
   ui_ = std::make_unique<QtUi>(MainWindowSpec());
   context_ = std::make_unique<Context>(
-      Context{state_, *ui_, *desktop_, *desktop_, *desktop_, *http_, options_.runDirectory});
+      Context{state_, *ui_, *desktop_, *desktop_, *desktop_, *http_, settingsDirectory_});
   Context& ctx = *context_;
   BindWindowBehaviours(ctx);
   BindPlaybackControls(ctx);

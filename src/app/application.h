@@ -18,7 +18,7 @@ class CurlHttpGetter;
 
 struct ApplicationOptions {
   ServiceAddresses service;
-  std::string runDirectory;  // empty: the directory of the program file
+  std::string runDirectory;  // the program's directory; empty: the directory of the program file
   bool nullAudio = false;    // no sound output (tests, the driver)
   bool recordUrls = false;   // record the URLs the shell would open instead of opening them
 };
@@ -41,13 +41,17 @@ class Application {
   QtDesktop& desktop() { return *desktop_; }
   Context& context() { return *context_; }
   const std::string& runDirectory() const { return options_.runDirectory; }
-  std::string settingsPath() const { return options_.runDirectory + "/gcsz.ini"; }
+  // Where gcsz.ini lives: the run directory, or the user's configuration
+  // directory when the run directory cannot be written (ChooseSettingsDirectory).
+  const std::string& settingsDirectory() const { return settingsDirectory_; }
+  std::string settingsPath() const { return settingsDirectory_ + "/gcsz.ini"; }
   bool closed() const { return closed_; }
 
  private:
   void ExitRoutine();
 
   ApplicationOptions options_;
+  std::string settingsDirectory_;
   ProgramState state_;
   std::unique_ptr<QtDesktop> desktop_;
   std::unique_ptr<CurlHttpGetter> http_;

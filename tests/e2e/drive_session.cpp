@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 namespace orvane::e2e {
 
@@ -22,6 +24,12 @@ DriveResult RunDrive(const std::string& service, const std::string& runDir,
                      const std::string& script, int timeoutMs, const QStringList& extraArgs) {
   DriveResult result;
   QProcess proc;
+  // A run directory the program cannot write sends the settings to
+  // $XDG_CONFIG_HOME/orvane: a fresh one per run, never the tester's own.
+  QTemporaryDir configHome;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", configHome.path());
+  proc.setProcessEnvironment(env);
   QStringList args{"--run-dir", QString::fromStdString(runDir)};
   if (!service.empty()) args << "--service" << QString::fromStdString(service);
   args << extraArgs;

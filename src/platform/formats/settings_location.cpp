@@ -1,0 +1,82 @@
+#include "platform/formats/settings_location.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace orvane {
+
+namespace {
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// A directory in which this process (its effective user) may create and
+// rename files: the atomic replace of gcsz.ini needs both.
+bool IsWritableDirectory(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// /usr belongs to the package manager: a file written there outlives the
+// package that put the program there.
+bool IsInSystemTree(const std::string& path) { return path == "/usr" || path.starts_with("/usr/"); }
+
+// mkdir -p with mode 0700 for every directory it makes; existing ones keep
+// their mode. `path` is absolute.
+bool MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    struct stat st {};
+    if (::stat(part.c_str(), &st) != 0 && (errno != ENOENT || ::mkdir(part.c_str(), 0700) != 0) &&
+        errno != EEXIST) {
+      return false;
+    }
+    if (slash == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+SettingsEnvironment ProcessSettingsEnvironment() {
+  SettingsEnvironment env;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) env.xdgConfigHome = xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    env.home = home;
+  } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) {
+    env.home = pw->pw_dir;
+  }
+  return env;
+}
+
+std::string ConfigSettingsDirectory(const SettingsEnvironment& env) {
+  std::string base;
+  if (IsAbsolute(env.xdgConfigHome)) {
+    base = WithoutTrailingSlashes(env.xdgConfigHome);
+  } else if (IsAbsolute(env.home)) {
+    base = WithoutTrailingSlashes(env.home);
+    base += base == "/" ? ".config" : "/.config";
+  } else {
+    return {};
+  }
+  return base + (base == "/" ? "orvane" : "/orvane");
+}
+
+std::string ChooseSettingsDirectory(const std::string& runDirectory,
+                                    const SettingsEnvironment& env) {
+  if (!IsInSystemTree(runDirectory) && IsWritableDirectory(runDirectory)) return runDirectory;
+  const std::string config = ConfigSettingsDirectory(env);
+  if (!config.empty() && MakeDirectories(config) && IsWritableDirectory(config)) return config;
+  return runDirectory;
+}
+
+}  // namespace orvane
