@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 #include <clocale>
 
 #include "app/main_window.h"
@@ -86,6 +87,21 @@ void Application::Start() {
   // for the channel; the handler's changes land before the first paint.
   ui_->Show();
   OnMainWindowCreated(ctx);
+
+  // The desktop's side doors: keys, MPRIS2, the tray. The window is up first.
+  session_ = std::make_unique<DesktopSession>(ctx, *ui_, [this] { Raise(); }, [this] {
+    if (ui_) ui_->Close();
+  });
+  session_->Start(options_.session);
+}
+
+void Application::Raise() {
+  if (!ui_ || closed_) return;
+  QWidget* w = ui_->window();
+  if (w->isMinimized()) w->showNormal();
+  w->show();
+  w->raise();
+  w->activateWindow();
 }
 
 int Application::Run() {
@@ -96,7 +112,9 @@ int Application::Run() {
 void Application::ExitRoutine() {
   if (exited_) return;
   exited_ = true;
-  // Timers first, so no handler runs on a half-released state.
+  // The desktop's requests end first, then the timers, so no handler runs on
+  // a half-released state.
+  session_.reset();
   ui_.reset();
   state_.player.reset();
   state_.overlayShown.clear();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/desktop_session.h"
 #include "core/context.h"
 #include "core/program_state.h"
 
@@ -21,6 +22,7 @@ struct ApplicationOptions {
   std::string runDirectory;  // the program's directory; empty: the directory of the program file
   bool nullAudio = false;    // no sound output (tests, the driver)
   bool recordUrls = false;   // record the URLs the shell would open instead of opening them
+  DesktopSessionOptions session;  // MPRIS2 and the tray icon, where the desktop has them
 };
 
 class Application {
@@ -35,11 +37,15 @@ class Application {
   void Start();
   // The message loop until the main window has been closed; always 0.
   int Run();
+  // Shows the main window in front: a second start, the tray, the desktop's
+  // media controls.
+  void Raise();
 
   ProgramState& state() { return state_; }
   QtUi& ui() { return *ui_; }
   QtDesktop& desktop() { return *desktop_; }
   Context& context() { return *context_; }
+  DesktopSession& session() { return *session_; }
   const std::string& runDirectory() const { return options_.runDirectory; }
   // Where gcsz.ini lives: the run directory, or the user's configuration
   // directory when the run directory cannot be written (ChooseSettingsDirectory).
@@ -57,6 +63,7 @@ class Application {
   std::unique_ptr<CurlHttpGetter> http_;
   std::unique_ptr<QtUi> ui_;
   std::unique_ptr<Context> context_;
+  std::unique_ptr<DesktopSession> session_;
   bool closed_ = false;
   bool exited_ = false;
 };

@@ -2,14 +2,24 @@
 #include <QApplication>
 
 #include "app/application.h"
+#include "platform/session/single_instance.h"
 
 int main(int argc, char** argv) {
   QApplication toolkit(argc, argv);
+  // One program per user: a second start shows the running window and ends.
+  orvane::Application* running = nullptr;
+  orvane::SingleInstance instance(orvane::SingleInstance::DefaultSocketPath("orvane"));
+  if (!instance.Claim([&running] {
+        if (running) running->Raise();
+      }))
+    return 0;
   int code = 0;
   {
     orvane::Application app;
+    running = &app;
     app.Start();
     code = app.Run();
+    running = nullptr;
   }  // the exit routine runs here, while the toolkit still exists
   return code;
 }

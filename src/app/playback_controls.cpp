@@ -142,6 +142,21 @@ void OnCoverPressed(Context& ctx) {
   if (url) ctx.shell.OpenUrl(*url);
 }
 
+void PauseOrContinue(Context& ctx) {
+  if (ctx.ui.Visible(kContinueButton))
+    OnContinueClicked(ctx);
+  else if (ctx.ui.Visible(kPauseButton))
+    OnPauseClicked(ctx);
+}
+
+void PauseIfPlaying(Context& ctx) {
+  if (ctx.ui.Visible(kPauseButton) && !ctx.ui.Visible(kContinueButton)) OnPauseClicked(ctx);
+}
+
+void ContinueIfPaused(Context& ctx) {
+  if (ctx.ui.Visible(kContinueButton) && !ctx.ui.Visible(kPauseButton)) OnContinueClicked(ctx);
+}
+
 void BindPlaybackControls(Context& ctx) {
   Ui& ui = ctx.ui;
   ui.Bind(kPauseButton, UiEvent::Clicked, [&ctx] { OnPauseClicked(ctx); });

@@ -114,12 +114,6 @@ void OnVolumeClicked(Context& ctx) {
   ctx.ui.SetVisible(kVolumeSlider, !ctx.ui.Visible(kVolumeSlider));
 }
 
-void OnSliderMoved(Context& ctx) {
-  const std::string volume = VolumeText(ctx.ui);
-  if (ctx.state.player) ctx.state.player->SetVolume(volume);
-  ShowVolumeTip(ctx.ui);  // read again: the player may have dispatched meanwhile
-}
-
 void OnSliderReleased(Context& ctx) {
   ctx.ui.SetVisible(kVolumeSlider, false);
 }
@@ -130,6 +124,12 @@ void OnTipTimer(Context& ctx) {
 }
 
 }  // namespace
+
+void OnSliderMoved(Context& ctx) {
+  const std::string volume = VolumeText(ctx.ui);
+  if (ctx.state.player) ctx.state.player->SetVolume(volume);
+  ShowVolumeTip(ctx.ui);  // read again: the player may have dispatched meanwhile
+}
 
 void BindWindowBehaviours(Context& ctx) {
   Ui& ui = ctx.ui;

@@ -16,6 +16,9 @@ void DockAtScreenEdge(Ui& ui, const Screen& screen);
 // "音量：" followed by the slider position, into 提示.
 void ShowVolumeTip(Ui& ui);
 
+// 滑块条1 position changed: the player's volume and the tip follow the slider.
+void OnSliderMoved(Context& ctx);
+
 void BindWindowBehaviours(Context& ctx);
 
 }  // namespace orvane

@@ -19,6 +19,7 @@ RANKS = {
     "platform/net": 1,  # libcurl
     "platform/media": 1,  # libmpv
     "platform/desktop": 1,  # screen, pointer, clipboard, browser
+    "platform/session": 1,  # MPRIS2 on D-Bus, the single-instance socket, the tray icon
     "core": 2,  # ProgramState, Context, control identifiers, channels
     "http": 3,
     "player": 3,

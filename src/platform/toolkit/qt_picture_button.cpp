@@ -1,6 +1,9 @@
 #include "platform/toolkit/qt_picture_button.h"
 
+#include <algorithm>
+
 #include <QFile>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -12,7 +15,7 @@ QtPictureButton::QtPictureButton(QWidget* parent, const QString& svgResource,
   QFile f(svgResource);
   if (f.open(QIODevice::ReadOnly)) svg_ = f.readAll();
   setAttribute(Qt::WA_Hover);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 QtPictureButton::State QtPictureButton::state() const {
@@ -50,6 +53,15 @@ void QtPictureButton::paintEvent(QPaintEvent*) {
   }
   QPainter p(this);
   p.drawPixmap(0, 0, pix);
+  if (hasFocus()) {
+    // The focus mark: a ring in the accent's dark shade, inside the button.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x0E, 0x9A, 0x6C), 1.5, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = std::min(r.width(), r.height()) / 2;
+    p.drawRoundedRect(r, radius, radius);
+  }
 }
 
 void QtPictureButton::enterEvent(QEnterEvent* event) {
@@ -59,6 +71,38 @@ void QtPictureButton::enterEvent(QEnterEvent* event) {
 
 void QtPictureButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
+  update();
+}
+
+void QtPictureButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+      if (event->modifiers() & ~Qt::KeypadModifier) break;
+      if (!event->isAutoRepeat()) click();
+      event->accept();
+      return;
+    default:
+      break;
+  }
+  // Arrows and letters are the window's: a button does not move the focus
+  // with them as QAbstractButton would.
+  event->ignore();
+}
+
+void QtPictureButton::keyReleaseEvent(QKeyEvent* event) {
+  event->ignore();  // the press has acted already
+}
+
+void QtPictureButton::focusInEvent(QFocusEvent* event) {
+  QAbstractButton::focusInEvent(event);
+  update();
+}
+
+void QtPictureButton::focusOutEvent(QFocusEvent* event) {
+  QAbstractButton::focusOutEvent(event);
   update();
 }
 

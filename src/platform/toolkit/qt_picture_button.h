@@ -2,6 +2,10 @@
 // A picture button: one image for each state (normal, under the pointer,
 // pressed), drawn from an SVG template whose colour tokens (@bg, @ring, @fg)
 // each state fills in.
+//
+// The keyboard reaches it with Tab (a click gives no focus, so Space after a
+// click still acts for the whole window); focused, it shows a ring and Enter
+// or Space presses it. Arrow keys go on to the window.
 
 #include <QAbstractButton>
 #include <QByteArray>
@@ -30,6 +34,10 @@ class QtPictureButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   QImage StateImage(State state, qreal dpr) const;

@@ -1,0 +1,42 @@
+#include "app/keyboard.h"
+
+#include <utility>
+
+#include "app/playback_controls.h"
+#include "lyrics/lyric_settings.h"
+#include "platform/toolkit/qt_key_filter.h"
+
+namespace orvane {
+
+void RunKeyCommand(Context& ctx, KeyCommand command) {
+  switch (command) {
+    case KeyCommand::PauseOrContinue:
+      PauseOrContinue(ctx);
+      break;
+    case KeyCommand::NextSong:
+      OnNextSongClicked(ctx);
+      break;
+    case KeyCommand::ToggleLyrics:
+      ToggleOverlay(ctx);
+      break;
+    case KeyCommand::CopySongInfo:
+      OnTitlePressed(ctx);
+      break;
+  }
+}
+
+void BindKeys(Context& ctx, QtKeyFilter& keys) {
+  const std::pair<QKeyCombination, KeyCommand> table[] = {
+      {QKeyCombination(Qt::Key_Space), KeyCommand::PauseOrContinue},
+      {QKeyCombination(Qt::Key_MediaTogglePlayPause), KeyCommand::PauseOrContinue},
+      {QKeyCombination(Qt::Key_Right), KeyCommand::NextSong},
+      {QKeyCombination(Qt::Key_N), KeyCommand::NextSong},
+      {QKeyCombination(Qt::Key_MediaNext), KeyCommand::NextSong},
+      {QKeyCombination(Qt::Key_L), KeyCommand::ToggleLyrics},
+      {QKeyCombination(Qt::ControlModifier, Qt::Key_C), KeyCommand::CopySongInfo},
+  };
+  for (const auto& [key, command] : table)
+    keys.Bind(key, [&ctx, command = command] { RunKeyCommand(ctx, command); });
+}
+
+}  // namespace orvane

@@ -1,0 +1,275 @@
+#include "platform/session/mpris_service.h"
+
+#include <unistd.h>
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+namespace orvane {
+namespace {
+
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString StatusText(PlaybackStatus status) {
+  switch (status) {
+    case PlaybackStatus::Playing:
+      return QStringLiteral("Playing");
+    case PlaybackStatus::Paused:
+      return QStringLiteral("Paused");
+    case PlaybackStatus::Stopped:
+      break;
+  }
+  return QStringLiteral("Stopped");
+}
+
+// A track id is an object path: only letters, digits and '_' may follow the
+// last '/'. Anything else the service sent is spelled out in hex.
+QString TrackPath(const std::string& name, const std::string& trackId) {
+  if (trackId.empty()) return kNoTrack;
+  QString element;
+  for (unsigned char c : trackId) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+      element += QChar(c);
+    else
+      element += QStringLiteral("_%1").arg(c, 2, 16, QChar('0'));
+  }
+  return QStringLiteral("/org/mpris/MediaPlayer2/%1/track/t%2").arg(Q(name), element);
+}
+
+}  // namespace
+
+// The exported object; its two adaptors read the state from here.
+class MprisObject : public QObject {
+ public:
+  MprisObject(MediaRequests& handler, const MprisIdentity& names)
+      : requests(handler), identity(names) {}
+
+  // Later, from the event loop: the method call is answered first.
+  void Later(std::function<void(MediaRequests&)> request) {
+    QTimer::singleShot(0, this, [this, request = std::move(request)] { request(requests); });
+  }
+
+  QVariantMap Metadata() const {
+    QVariantMap m;
+    m.insert(QStringLiteral("mpris:trackid"),
+             QVariant::fromValue(QDBusObjectPath(TrackPath(identity.name, state.trackId))));
+    if (state.trackId.empty()) return m;
+    m.insert(QStringLiteral("xesam:title"), Q(state.title));
+    if (!state.artist.empty()) m.insert(QStringLiteral("xesam:artist"), QStringList{Q(state.artist)});
+    if (!state.album.empty()) m.insert(QStringLiteral("xesam:album"), Q(state.album));
+    if (!state.artUrl.empty()) m.insert(QStringLiteral("mpris:artUrl"), Q(state.artUrl));
+    if (state.lengthUs > 0)
+      m.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qlonglong>(state.lengthUs));
+    return m;
+  }
+
+  MediaRequests& requests;
+  MprisIdentity identity;
+  MediaSnapshot state;
+};
+
+class MprisRootAdaptor : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+  Q_PROPERTY(bool CanQuit READ CanQuit)
+  Q_PROPERTY(bool CanRaise READ CanRaise)
+  Q_PROPERTY(bool HasTrackList READ HasTrackList)
+  Q_PROPERTY(QString Identity READ Identity)
+  Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
+  Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
+  Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
+
+ public:
+  explicit MprisRootAdaptor(MprisObject* object) : QDBusAbstractAdaptor(object), o_(object) {}
+
+  bool CanQuit() const { return true; }
+  bool CanRaise() const { return true; }
+  bool HasTrackList() const { return false; }
+  QString Identity() const { return Q(o_->identity.identity); }
+  QString DesktopEntry() const { return Q(o_->identity.desktopEntry); }
+  QStringList SupportedUriSchemes() const { return {}; }
+  QStringList SupportedMimeTypes() const { return {}; }
+
+ public slots:
+  void Raise() {
+    o_->Later([](MediaRequests& r) { r.Raise(); });
+  }
+  void Quit() {
+    o_->Later([](MediaRequests& r) { r.Quit(); });
+  }
+
+ private:
+  MprisObject* o_;
+};
+
+class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+  Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
+  Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+  Q_PROPERTY(QVariantMap Metadata READ Metadata)
+  Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+  Q_PROPERTY(qlonglong Position READ Position)
+  Q_PROPERTY(double MinimumRate READ Rate)
+  Q_PROPERTY(double MaximumRate READ Rate)
+  Q_PROPERTY(bool CanGoNext READ CanGoNext)
+  Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
+  Q_PROPERTY(bool CanPlay READ CanPlay)
+  Q_PROPERTY(bool CanPause READ CanPause)
+  Q_PROPERTY(bool CanSeek READ CanSeek)
+  Q_PROPERTY(bool CanControl READ CanControl)
+
+ public:
+  explicit MprisPlayerAdaptor(MprisObject* object) : QDBusAbstractAdaptor(object), o_(object) {}
+
+  QString PlaybackStatus() const { return StatusText(o_->state.status); }
+  double Rate() const { return 1.0; }
+  void SetRate(double) {}  // one speed only
+  QVariantMap Metadata() const { return o_->Metadata(); }
+  double Volume() const { return o_->state.volume; }
+  void SetVolume(double volume) {
+    if (std::isnan(volume)) return;
+    o_->requests.SetVolume(std::clamp(volume, 0.0, 1.0));
+  }
+  qlonglong Position() const { return o_->requests.PositionUs(); }
+  bool CanGoNext() const { return true; }
+  bool CanGoPrevious() const { return false; }
+  bool CanPlay() const { return o_->state.canPlay; }
+  bool CanPause() const { return o_->state.canPause; }
+  bool CanSeek() const { return false; }
+  bool CanControl() const { return true; }
+
+ public slots:
+  void Next() {
+    o_->Later([](MediaRequests& r) { r.Next(); });
+  }
+  void Previous() {}  // a radio has no way back
+  void Play() {
+    if (o_->state.canPlay) o_->Later([](MediaRequests& r) { r.Play(); });
+  }
+  void Pause() {
+    if (o_->state.canPause) o_->Later([](MediaRequests& r) { r.Pause(); });
+  }
+  void PlayPause() {
+    if (o_->state.canPause || o_->state.canPlay)
+      o_->Later([](MediaRequests& r) { r.PlayPause(); });
+  }
+  // A stream cannot be rewound: stopping holds it where it is.
+  void Stop() { Pause(); }
+  void Seek(qlonglong) {}
+  void SetPosition(const QDBusObjectPath&, qlonglong) {}
+  void OpenUri(const QString&) {}
+
+ signals:
+  void Seeked(qlonglong position);
+
+ private:
+  MprisObject* o_;
+};
+
+class MprisService::Impl {
+ public:
+  Impl(MediaRequests& requests, MprisIdentity identity)
+      : object(requests, identity), connection(QString()) {}
+
+  MprisObject object;
+  QDBusConnection connection;
+  QString connectionName;  // set for a bus of our own
+  QString busName;
+  bool running = false;
+};
+
+MprisService::MprisService(MediaRequests& requests, MprisIdentity identity)
+    : impl_(std::make_unique<Impl>(requests, std::move(identity))) {
+  new MprisRootAdaptor(&impl_->object);
+  new MprisPlayerAdaptor(&impl_->object);
+}
+
+MprisService::~MprisService() {
+  if (impl_->running) {
+    impl_->connection.unregisterService(impl_->busName);
+    impl_->connection.unregisterObject(kObjectPath);
+  }
+  if (!impl_->connectionName.isEmpty()) QDBusConnection::disconnectFromBus(impl_->connectionName);
+}
+
+bool MprisService::Start(const MediaSnapshot& first, const std::string& busAddress) {
+  if (impl_->running) return true;
+  impl_->object.state = first;
+  if (busAddress.empty()) {
+    impl_->connection = QDBusConnection::sessionBus();
+  } else {
+    static std::atomic<int> serial{0};
+    impl_->connectionName = QStringLiteral("orvane-mpris-%1").arg(++serial);
+    impl_->connection = QDBusConnection::connectToBus(Q(busAddress), impl_->connectionName);
+  }
+  QDBusConnection& bus = impl_->connection;
+  if (!bus.isConnected()) return false;
+  if (!bus.registerObject(kObjectPath, &impl_->object, QDBusConnection::ExportAdaptors))
+    return false;
+  const QString name = QStringLiteral("org.mpris.MediaPlayer2.") + Q(impl_->object.identity.name);
+  for (const QString& candidate :
+       {name, name + QStringLiteral(".instance%1").arg(static_cast<qint64>(getpid()))}) {
+    if (bus.registerService(candidate)) {
+      impl_->busName = candidate;
+      impl_->running = true;
+      return true;
+    }
+  }
+  bus.unregisterObject(kObjectPath);
+  return false;
+}
+
+void MprisService::Publish(const MediaSnapshot& now) {
+  MprisObject& o = impl_->object;
+  const MediaSnapshot before = o.state;
+  o.state = now;
+  if (!impl_->running || before == now) return;
+
+  QVariantMap changed;
+  if (before.status != now.status)
+    changed.insert(QStringLiteral("PlaybackStatus"), StatusText(now.status));
+  if (before.trackId != now.trackId || before.title != now.title || before.artist != now.artist ||
+      before.album != now.album || before.artUrl != now.artUrl || before.lengthUs != now.lengthUs)
+    changed.insert(QStringLiteral("Metadata"), o.Metadata());
+  if (before.volume != now.volume) changed.insert(QStringLiteral("Volume"), now.volume);
+  if (before.canPlay != now.canPlay) changed.insert(QStringLiteral("CanPlay"), now.canPlay);
+  if (before.canPause != now.canPause) changed.insert(QStringLiteral("CanPause"), now.canPause);
+  if (changed.isEmpty()) return;
+
+  QDBusMessage signal = QDBusMessage::createSignal(
+      kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+      QStringLiteral("PropertiesChanged"));
+  signal << kPlayerInterface << changed << QStringList();
+  impl_->connection.send(signal);
+}
+
+bool MprisService::running() const {
+  return impl_->running;
+}
+
+std::string MprisService::busName() const {
+  return impl_->running ? impl_->busName.toStdString() : std::string();
+}
+
+}  // namespace orvane
+
+#include "mpris_service.moc"
