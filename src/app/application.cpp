@@ -97,6 +97,7 @@ void Application::Start() {
 
 void Application::Raise() {
   if (!ui_ || closed_) return;
+  ++raises_;
   QWidget* w = ui_->window();
   if (w->isMinimized()) w->showNormal();
   w->show();

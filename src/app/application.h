@@ -40,6 +40,7 @@ class Application {
   // Shows the main window in front: a second start, the tray, the desktop's
   // media controls.
   void Raise();
+  int raiseCount() const { return raises_; }
 
   ProgramState& state() { return state_; }
   QtUi& ui() { return *ui_; }
@@ -65,6 +66,7 @@ class Application {
   std::unique_ptr<Context> context_;
   std::unique_ptr<DesktopSession> session_;
   bool closed_ = false;
+  int raises_ = 0;
   bool exited_ = false;
 };
 

@@ -7,7 +7,11 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QApplication>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +20,7 @@
 
 #include "json_writer.h"
 #include "platform/desktop/qt_desktop.h"
+#include "platform/session/mpris_service.h"
 #include "platform/toolkit/qt_ui.h"
 #ifdef ORVANE_HAVE_STATION
 #include "overlay/lyrics_window.h"
@@ -140,6 +145,15 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
 #endif
   } else if (cmd == "fault") {
     Fault(w);
+  } else if (cmd == "key" && w.size() == 2) {
+    Key(w[1]);
+  } else if (cmd == "focus" && w.size() == 1) {
+    Focus();
+  } else if (cmd == "minimize" && w.size() == 1) {
+    ui.window()->showMinimized();
+    QCoreApplication::processEvents();
+  } else if (cmd == "instance" && w.size() == 1) {
+    Instance();
   } else if (cmd == "stats" && w.size() == 1) {
     Stats();
   } else if (cmd == "dump" && w.size() == 1) {
@@ -158,6 +172,60 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
     Error("unknown command: " + line);
   }
   return true;
+}
+
+// A key as the keyboard gives it: to the focused control of the main window,
+// or to the window itself when no control has the focus; a control that does
+// not use the key passes it on to its container, as Qt does for real keys.
+void Driver::Key(const std::string& spec) {
+  const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(spec));
+  if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown)
+    return Error("unknown key: " + spec);
+  const QKeyCombination combination = sequence[0];
+  QWidget* window = app_.ui().window();
+  // Typing goes to the active window: the user has it in front.
+  if (!window->isActiveWindow()) {
+    window->activateWindow();
+    QCoreApplication::processEvents();
+  }
+  QWidget* target = QApplication::focusWidget();
+  if (!target || (target != window && !window->isAncestorOf(target))) target = window;
+  QString text;
+  if (!(combination.keyboardModifiers() & ~Qt::ShiftModifier)) {
+    const QString name = QKeySequence(combination.key()).toString();
+    if (name.size() == 1) text = name.toLower();
+    if (combination.key() == Qt::Key_Space) text = QStringLiteral(" ");
+  }
+  QPointer<QWidget> guard = target;
+  QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
+  QApplication::sendEvent(target, &press);
+  if (guard) {
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers(), text);
+    QApplication::sendEvent(guard, &release);
+  }
+  QCoreApplication::processEvents();
+}
+
+void Driver::Focus() {
+  QWidget* window = app_.ui().window();
+  QWidget* focused = QApplication::focusWidget();
+  std::string name;
+  if (focused && focused != window && window->isAncestorOf(focused))
+    name = focused->objectName().toStdString();
+  JsonWriter j;
+  j.BeginObject().Key("focus").String(name).EndObject();
+  out_ << j.str() << std::endl;
+}
+
+void Driver::Instance() {
+  QWidget* window = app_.ui().window();
+  JsonWriter j;
+  j.BeginObject().Key("instance").BeginObject();
+  j.Key("raised").Int(app_.raiseCount());
+  j.Key("minimized").Bool(window->isMinimized());
+  j.Key("mpris").String(app_.session().mpris() ? app_.session().mpris()->busName() : "");
+  j.EndObject().EndObject();
+  out_ << j.str() << std::endl;
 }
 
 void Driver::WaitState(int state, int timeoutMs) {

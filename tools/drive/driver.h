@@ -29,6 +29,9 @@ class Driver {
   void Wait(int ms);
   void WaitState(int state, int timeoutMs);
   void Stats();
+  void Key(const std::string& spec);
+  void Focus();
+  void Instance();
   void Shot(const std::string& dir);
   void Error(const std::string& what);
   bool Run(const std::vector<std::string>& words, const std::string& line);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "platform/session/single_instance.h"
 #include "driver.h"
 #ifdef ORVANE_HAVE_STATION
 #include "station/station.h"
@@ -29,10 +30,12 @@ void Usage() {
   std::fprintf(stderr,
                "usage: orvane-drive [--service BASE_URL | --station] [--run-dir DIR]\n"
                "                    [--audio] [--display] [--interactive] [--timing]\n"
+               "                    [--single-instance]\n"
                "Reads commands from standard input, one a line:\n"
                "  click NAME | press NAME | release NAME | select NAME INDEX | slide NAME POS\n"
                "  check NAME 0|1 | colour NAME VALUE | wait MS | pointer X Y | move X Y\n"
                "  waitstate STATE MS | stats | fault ENDPOINT FAULT [TIMES [MS]] | fault clear\n"
+               "  key KEY | focus | minimize | instance\n"
                "  dump | shot DIR | close\n");
 }
 
@@ -41,6 +44,7 @@ void Usage() {
 int main(int argc, char** argv) {
   std::string service, runDir;
   bool audio = false, display = false, interactive = false, station = false, timing = false;
+  bool singleInstance = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--service" && i + 1 < argc) {
@@ -55,6 +59,8 @@ int main(int argc, char** argv) {
       interactive = true;
     } else if (arg == "--timing") {
       timing = true;
+    } else if (arg == "--single-instance") {
+      singleInstance = true;
     } else if (arg == "--station") {
       station = true;
     } else {
@@ -106,9 +112,25 @@ int main(int argc, char** argv) {
   options.nullAudio = !audio;
   options.recordUrls = true;
 
+  // As the product does, when asked: a second start raises the first and ends.
+  orvane::Application* first = nullptr;
+  std::unique_ptr<orvane::SingleInstance> instance;
+  if (singleInstance) {
+    instance = std::make_unique<orvane::SingleInstance>(
+        orvane::SingleInstance::DefaultSocketPath("orvane"));
+    if (!instance->Claim([&first] {
+          if (first) first->Raise();
+        })) {
+      std::fprintf(stderr, "orvane-drive: another instance runs; it was asked to show itself\n");
+      if (!screenFile.isEmpty()) QFile::remove(screenFile);
+      return 0;
+    }
+  }
+
   int code = 0;
   {
     orvane::Application app(options);
+    first = &app;
     app.Start();
     if (interactive) {
       code = app.Run();
@@ -125,6 +147,7 @@ int main(int argc, char** argv) {
       if (running) driver.Execute("close");
       code = driver.exitCode();
     }
+    first = nullptr;
   }
   if (!screenFile.isEmpty()) QFile::remove(screenFile);
   return code;
