@@ -22,6 +22,10 @@ idle_runs=${IDLE_RUNS:-3}
 
 work=$(mktemp -d)
 trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# A runtime directory of our own: the program lets one copy run per user, and
+# a copy started elsewhere on this machine must not answer our starts.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A watcher that starts the program and reports the moment its window maps.
 # The window's title is read when it maps, so hidden helper windows (the
