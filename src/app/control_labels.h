@@ -5,12 +5,14 @@
 #include <span>
 #include <string_view>
 
+#include "platform/toolkit/ui.h"
+
 namespace orvane {
 
 class QtUi;
 
 struct ControlLabel {
-  std::string_view control;
+  ControlId control;
   std::string_view text;  // tooltip and accessible name
 };
 

@@ -9,20 +9,21 @@
 #include <set>
 #include <string>
 
+#include "app/main_window_layout.h"
 #include "platform/toolkit/qt_ui.h"
 
 namespace orvane {
 namespace {
 
 TEST(ControlLabels, EveryPictureButtonIsNamedInChineseAndNoTwoAlike) {
-  QtUi ui;
+  QtUi ui{MainWindowSpec()};
   ApplyControlLabels(ui);
   std::set<QString> seen;
   int buttons = 0;
   for (const std::string& name : ui.ControlNames()) {
-    if (ui.KindOf(name) != "picture button") continue;
+    if (ui.KindOf(ControlId(name)) != "picture button") continue;
     ++buttons;
-    const QWidget* w = ui.widget(name);
+    const QWidget* w = ui.widget(ControlId(name));
     ASSERT_NE(w, nullptr) << name;
     const QString tip = w->toolTip();
     EXPECT_FALSE(tip.isEmpty()) << name;

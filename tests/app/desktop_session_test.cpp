@@ -9,6 +9,7 @@
 
 #include "app/keyboard.h"
 #include "app/playback_controls.h"
+#include "core/control_ids.h"
 #include "service/song_test_rig.h"
 
 namespace orvane {
@@ -33,14 +34,14 @@ struct DesktopSessionTest : ::testing::Test {
     song.info(6) = "Hells Bells";
     rig.media->duration = 183.5;
   }
-  bool PausedLook() { return rig.c("继续播放").visible && !rig.c("暂停按钮").visible; }
+  bool PausedLook() { return rig.c(kContinueButton).visible && !rig.c(kPauseButton).visible; }
   int Calls(const std::string& name) {
     return static_cast<int>(std::count(rig.media->calls.begin(), rig.media->calls.end(), name));
   }
 };
 
 TEST_F(DesktopSessionTest, BeforeTheFirstSongThePlayerIsStoppedWithNothingToPlay) {
-  rig.c("滑块条1").slider = 37;
+  rig.c(kVolumeSlider).slider = 37;
   // The pause button pressed before any song shows the paused look; there is
   // still nothing playing or paused.
   OnPauseClicked(rig.ctx);
@@ -94,12 +95,12 @@ TEST_F(DesktopSessionTest, PlayAndPauseActOnlyThroughTheButtonThatShows) {
   EXPECT_EQ(Calls("Play"), 0);
   requests.Pause();
   EXPECT_TRUE(PausedLook());
-  EXPECT_FALSE(rig.c("图片框2").animation);
+  EXPECT_FALSE(rig.c(kIndicator).animation);
   requests.Pause();  // paused already
   EXPECT_EQ(Calls("Pause"), 1);
   requests.Play();
   EXPECT_FALSE(PausedLook());
-  EXPECT_TRUE(rig.c("图片框2").animation);
+  EXPECT_TRUE(rig.c(kIndicator).animation);
   EXPECT_EQ(Calls("Play"), 1);
 
   requests.PlayPause();
@@ -112,29 +113,29 @@ TEST_F(DesktopSessionTest, PlayAndPauseActOnlyThroughTheButtonThatShows) {
 
 TEST_F(DesktopSessionTest, VolumeMovesTheSliderAsAUserWould) {
   LoadSong();
-  rig.c("滑块条1").visible = false;
+  rig.c(kVolumeSlider).visible = false;
   requests.SetVolume(0.5);
-  EXPECT_EQ(rig.c("滑块条1").slider, 50);
+  EXPECT_EQ(rig.c(kVolumeSlider).slider, 50);
   EXPECT_EQ(rig.media->volume, 50);
-  EXPECT_EQ(rig.c("提示").caption, "音量：50");
-  EXPECT_FALSE(rig.c("滑块条1").visible);  // the pop-up stays closed
+  EXPECT_EQ(rig.c(kTip).caption, "音量：50");
+  EXPECT_FALSE(rig.c(kVolumeSlider).visible);  // the pop-up stays closed
   EXPECT_DOUBLE_EQ(TakeMediaSnapshot(rig.ctx).volume, 0.5);
 
   requests.SetVolume(0.0);
-  EXPECT_EQ(rig.c("滑块条1").slider, 1);
-  EXPECT_EQ(rig.c("提示").caption, "音量：1");
+  EXPECT_EQ(rig.c(kVolumeSlider).slider, 1);
+  EXPECT_EQ(rig.c(kTip).caption, "音量：1");
 }
 
 TEST_F(DesktopSessionTest, NextWhilePausedStartsASongInThePlayingLook) {
   LoadSong();
   requests.Pause();
-  rig.ui.SetLeft("外形框1", 182);
+  rig.ui.SetLeft(kSettingsPanel, 182);
   requests.Next();
   EXPECT_EQ(std::count_if(rig.media->calls.begin(), rig.media->calls.end(),
                           [](const std::string& c) { return c.rfind("SetUrl:", 0) == 0; }),
             1);
   EXPECT_FALSE(PausedLook());
-  EXPECT_EQ(rig.c("外形框1").left, 430);  // as the button tidies the window
+  EXPECT_EQ(rig.c(kSettingsPanel).left, 430);  // as the button tidies the window
 }
 
 TEST_F(DesktopSessionTest, PositionIsInMicrosecondsAndZeroWithoutASong) {
@@ -152,22 +153,22 @@ TEST_F(DesktopSessionTest, KeysDoWhatTheirClicksDo) {
   RunKeyCommand(rig.ctx, KeyCommand::PauseOrContinue);
   EXPECT_FALSE(PausedLook());
 
-  rig.ui.SetVisible("滑块条1", true);
+  rig.ui.SetVisible(kVolumeSlider, true);
   RunKeyCommand(rig.ctx, KeyCommand::ToggleLyrics);
   EXPECT_EQ(rig.state.overlayShown, "123");
-  EXPECT_FALSE(rig.c("滑块条1").visible);
+  EXPECT_FALSE(rig.c(kVolumeSlider).visible);
   RunKeyCommand(rig.ctx, KeyCommand::ToggleLyrics);
   EXPECT_EQ(rig.state.overlayShown, "");
 
   // Ctrl+C is a press on the title: with the panel open it only closes it.
   rig.state.currentSong.info(4) = "Angus";
-  rig.ui.SetLeft("外形框1", 182);
+  rig.ui.SetLeft(kSettingsPanel, 182);
   RunKeyCommand(rig.ctx, KeyCommand::CopySongInfo);
   EXPECT_EQ(rig.clipboard.text, "");
-  EXPECT_EQ(rig.c("外形框1").left, 430);
+  EXPECT_EQ(rig.c(kSettingsPanel).left, 430);
   RunKeyCommand(rig.ctx, KeyCommand::CopySongInfo);
   EXPECT_EQ(rig.clipboard.text, "Hells Bells Angus");
-  EXPECT_EQ(rig.c("提示").caption, "歌曲信息已复制");
+  EXPECT_EQ(rig.c(kTip).caption, "歌曲信息已复制");
 
   RunKeyCommand(rig.ctx, KeyCommand::NextSong);
   EXPECT_EQ(std::count_if(rig.media->calls.begin(), rig.media->calls.end(),

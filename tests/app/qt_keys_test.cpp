@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_layout.h"
+#include "core/control_ids.h"
 #include "platform/toolkit/qt_key_filter.h"
 #include "platform/toolkit/qt_picture_button.h"
 #include "platform/toolkit/qt_ui.h"
@@ -17,7 +19,7 @@ namespace orvane {
 namespace {
 
 struct QtKeysTest : ::testing::Test {
-  QtUi ui;
+  QtUi ui{MainWindowSpec()};
   QtKeyFilter* keys = nullptr;
   std::vector<std::string> acted;
 
@@ -28,8 +30,10 @@ struct QtKeysTest : ::testing::Test {
     keys->Bind(QKeyCombination(Qt::Key_Space), [this] { acted.emplace_back("space"); });
     keys->Bind(QKeyCombination(Qt::Key_Right), [this] { acted.emplace_back("right"); });
     keys->Bind(QKeyCombination(Qt::ControlModifier, Qt::Key_C), [this] { acted.emplace_back("copy"); });
-    for (const char* button : {"设置", "歌词显示", "音量", "下一曲", "暂停按钮", "设置2"})
-      ui.Bind(button, UiEvent::Clicked, [this, button] { acted.push_back(std::string("click ") + button); });
+    for (ControlId button : {kSettingsButton, kLyricsButton, kVolumeButton, kNextButton,
+                             kPauseButton, kApplyButton})
+      ui.Bind(button, UiEvent::Clicked,
+              [this, button] { acted.push_back("click " + std::string(button.name)); });
     ui.window()->activateWindow();
     QApplication::processEvents();
     ASSERT_TRUE(ui.window()->isActiveWindow());
@@ -74,7 +78,7 @@ TEST_F(QtKeysTest, TabVisitsTheButtonsTheUserSeesAndSkipsTheClosedPanel) {
   EXPECT_EQ(TabRound(2, Qt::ShiftModifier), (std::vector<std::string>{"下一曲", "音量"}));
 
   // The panel open: its controls join, the buttons it covers drop out.
-  ui.SetLeft("外形框1", 182);
+  ui.SetLeft(kSettingsPanel, 182);
   const std::vector<std::string> open = TabRound(12);
   EXPECT_NE(std::find(open.begin(), open.end(), "设置2"), open.end());
   EXPECT_NE(std::find(open.begin(), open.end(), "字体型号"), open.end());
@@ -95,18 +99,18 @@ TEST_F(QtKeysTest, AFocusedButtonTakesSpaceAndEnterAndPassesTheArrowsOn) {
 }
 
 TEST_F(QtKeysTest, AClickGivesNoFocus) {
-  ui.SetLeft("外形框1", 182);
+  ui.SetLeft(kSettingsPanel, 182);
   QApplication::processEvents();
   // Real clicks, as the window system delivers them: focus follows only those.
-  QTest::mouseClick(ui.widget("设置2"), Qt::LeftButton);
-  QTest::mouseClick(ui.widget("音量"), Qt::LeftButton);
+  QTest::mouseClick(ui.widget(kApplyButton), Qt::LeftButton);
+  QTest::mouseClick(ui.widget(kVolumeButton), Qt::LeftButton);
   EXPECT_EQ(Focused(), "");
   Key(Qt::Key_Space);
   EXPECT_EQ(acted, (std::vector<std::string>{"click 设置2", "click 音量", "space"}));
 }
 
 TEST_F(QtKeysTest, TheFocusedButtonShowsAMark) {
-  auto* button = dynamic_cast<QtPictureButton*>(ui.widget("下一曲"));
+  auto* button = dynamic_cast<QtPictureButton*>(ui.widget(kNextButton));
   ASSERT_NE(button, nullptr);
   const QImage before = button->grab().toImage();
   TabRound(4);
