@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QTest>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,13 @@ namespace {
 
 struct QtKeysTest : ::testing::Test {
   QtUi ui{MainWindowSpec()};
-  QtKeyFilter* keys = nullptr;
+  std::unique_ptr<QtKeyFilter> keys;
   std::vector<std::string> acted;
 
   void SetUp() override {
     ui.Show();
     ui.window()->setFocus();
-    keys = new QtKeyFilter(ui.window());  // owned by the window
+    keys = std::make_unique<QtKeyFilter>(ui.window());
     keys->Bind(QKeyCombination(Qt::Key_Space), [this] { acted.emplace_back("space"); });
     keys->Bind(QKeyCombination(Qt::Key_Right), [this] { acted.emplace_back("right"); });
     keys->Bind(QKeyCombination(Qt::ControlModifier, Qt::Key_C), [this] { acted.emplace_back("copy"); });

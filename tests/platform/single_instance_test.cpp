@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
 #include <string>
@@ -75,15 +77,22 @@ TEST(SingleInstanceNowhere, ANewDirectoryThatCannotBeMadeLeavesTheStartAlone) {
   EXPECT_TRUE(lone.Claim({}));
 }
 
-TEST(SingleInstancePath, LivesInTheRuntimeDirectory) {
+TEST(SingleInstancePath, LivesInADirectoryOnlyTheUserReaches) {
   QTemporaryDir runtime;
+  QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
   qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
   EXPECT_EQ(SingleInstance::DefaultSocketPath("orvane"),
             runtime.filePath("orvane.socket").toStdString());
+  // Without it: not a name anyone could take in the shared temporary directory.
   qunsetenv("XDG_RUNTIME_DIR");
-  const std::string fallback = SingleInstance::DefaultSocketPath("orvane");
-  EXPECT_NE(fallback.find("orvane-" + std::to_string(::getuid()) + ".socket"), std::string::npos);
+  const QFileInfo dir(QFileInfo(QString::fromStdString(SingleInstance::DefaultSocketPath("orvane")))
+                          .path());
+  EXPECT_NE(dir.absoluteFilePath(), QDir::temp().absolutePath());
+  EXPECT_EQ(dir.ownerId(), ::getuid());
+  EXPECT_EQ(dir.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup |
+                                 QFile::WriteGroup),
+            QFile::Permissions());
   if (!saved.isEmpty()) qputenv("XDG_RUNTIME_DIR", saved);
 }
 

@@ -10,6 +10,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace orvane {
 namespace {
@@ -21,7 +22,7 @@ const QByteArray kRaise = QByteArrayLiteral("raise\n");
 class FileLock {
  public:
   explicit FileLock(const QString& path) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
       ::close(fd_);
       fd_ = -1;
@@ -61,8 +62,11 @@ class SingleInstance::Impl {
     while (QLocalSocket* socket = server.nextPendingConnection()) {
       QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
       QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-        const QByteArray line = socket->readAll();
-        if (line.startsWith(kRaise.trimmed()) && onRaise) onRaise();
+        // A line may arrive in pieces; act on whole lines only.
+        while (socket->canReadLine()) {
+          if (socket->readLine() == kRaise && onRaise) onRaise();
+        }
+        if (socket->bytesAvailable() > kRaise.size()) socket->abort();  // not ours
       });
     }
   }
@@ -76,14 +80,17 @@ SingleInstance::~SingleInstance() {
   impl_->server.close();  // removes the socket file
 }
 
+// $XDG_RUNTIME_DIR, or where it is not set, the private directory Qt makes
+// for the user in the temporary directory (mode 0700, checked to be ours).
 std::string SingleInstance::DefaultSocketPath(const std::string& program) {
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  const QString name = QString::fromStdString(program);
-  if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
-    return (QString::fromLocal8Bit(runtime) + '/' + name + QStringLiteral(".socket")).toStdString();
-  return QDir::temp()
-      .filePath(QStringLiteral("%1-%2.socket").arg(name).arg(static_cast<qint64>(::getuid())))
-      .toStdString();
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty())
+    return QDir::temp()
+        .filePath(QStringLiteral("%1-%2.socket")
+                      .arg(QString::fromStdString(program))
+                      .arg(static_cast<qint64>(::getuid())))
+        .toStdString();
+  return (dir + '/' + QString::fromStdString(program) + QStringLiteral(".socket")).toStdString();
 }
 
 bool SingleInstance::Claim(std::function<void()> onRaise) {

@@ -3,7 +3,7 @@
 // start finds it there, asks it to show its window, and is told to end.
 //
 // The socket lives in $XDG_RUNTIME_DIR (the user's own, mode 0700), else in
-// the temporary directory under a name with the user id. A socket left behind
+// the private runtime directory Qt makes for the user. A socket left behind
 // by a program that died is taken over. Claims are serialised with a lock
 // file beside the socket, so two starts at the same moment cannot both win.
 

@@ -19,7 +19,7 @@ bool SeenByTheUser(QWidget* window, QWidget* w) {
 
 }  // namespace
 
-QtKeyFilter::QtKeyFilter(QWidget* window) : QObject(window), window_(window) {
+QtKeyFilter::QtKeyFilter(QWidget* window) : window_(window) {
   window_->installEventFilter(this);
   for (QWidget* child : window_->findChildren<QWidget*>()) WatchFocus(child);
 }

@@ -20,6 +20,7 @@ namespace orvane {
 
 class QtKeyFilter : public QObject {
  public:
+  // Watches `window` and its controls; ends before the window does.
   explicit QtKeyFilter(QWidget* window);
 
   void Bind(QKeyCombination key, std::function<void()> handler);
