@@ -134,7 +134,9 @@ void DesktopSession::Start(const DesktopSessionOptions& options) {
         requests_, MprisIdentity{"orvane", "Orvane", "orvane"});
     if (!mpris_->Start(TakeMediaSnapshot(ctx_), options.busAddress)) mpris_.reset();
   }
-  if (options.tray && TrayIcon::Available()) StartTray();
+  if (options.tray == TrayMode::Always ||
+      (options.tray == TrayMode::WhereAvailable && TrayIcon::Available()))
+    StartTray();
   if (!mpris_ && !tray_) return;
 
   refresh_ = std::make_unique<QTimer>();

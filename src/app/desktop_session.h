@@ -55,9 +55,12 @@ class PlayerRequests : public MediaRequests {
   std::function<void()> quit_;
 };
 
+enum class TrayMode { Never, WhereAvailable, Always };
+
 struct DesktopSessionOptions {
-  bool mpris = true;       // when the session has a bus
-  bool tray = true;        // when the desktop has a tray
+  bool mpris = true;  // when the session has a bus
+  // Always: the icon and its menu even where no tray shows them (tests).
+  TrayMode tray = TrayMode::WhereAvailable;
   std::string busAddress;  // "" for the session bus
 };
 

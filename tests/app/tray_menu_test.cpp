@@ -1,0 +1,98 @@
+// The tray icon's menu on the real program: each item does what its button
+// does, the texts follow the window, and quitting saves as closing does.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <string>
+
+#include "app/application.h"
+#include "app/desktop_session.h"
+#include "core/control_ids.h"
+#include "platform/session/tray_icon.h"
+#include "platform/toolkit/qt_ui.h"
+#include "station/station.h"
+
+namespace orvane {
+namespace {
+
+struct TrayMenuTest : ::testing::Test {
+  QTemporaryDir dir;
+  station::Station station;
+  std::unique_ptr<Application> app;
+  TrayIcon* tray = nullptr;
+
+  void SetUp() override {
+    ASSERT_TRUE(station.Start());
+    ApplicationOptions options;
+    options.service.api = options.service.music = station.BaseUrl();
+    options.runDirectory = dir.path().toStdString();
+    options.nullAudio = true;
+    options.recordUrls = true;
+    options.session.mpris = false;
+    options.session.tray = TrayMode::Always;
+    app = std::make_unique<Application>(options);
+    app->Start();
+    tray = app->session().tray();
+    ASSERT_NE(tray, nullptr);
+  }
+  // As the user opens the menu and picks an item.
+  std::vector<std::string> Open() {
+    emit tray->menu()->aboutToShow();
+    std::vector<std::string> texts;
+    for (QAction* a : tray->menu()->actions())
+      if (!a->isSeparator()) texts.push_back(a->text().toStdString());
+    return texts;
+  }
+  void Pick(const char* text) {
+    for (QAction* a : tray->menu()->actions())
+      if (a->text() == QString::fromUtf8(text)) a->trigger();
+    QCoreApplication::processEvents();  // the items act once the menu has closed
+  }
+  bool PausedLook() {
+    return app->ui().Visible(kContinueButton) && !app->ui().Visible(kPauseButton);
+  }
+};
+
+TEST_F(TrayMenuTest, ItemsActAsTheirButtonsAndTheTextsFollow) {
+  EXPECT_EQ(Open(), (std::vector<std::string>{"暂停", "下一曲", "显示桌面歌词", "显示窗口", "退出"}));
+  EXPECT_EQ(tray->toolTip(), "OrvaneV1.3");
+
+  Pick("下一曲");
+  EXPECT_EQ(app->state().currentSong.status, "正在播放");
+  app->session().Refresh();
+  EXPECT_EQ(tray->toolTip(), app->ui().Caption(Ui::kWindow));  // title and artist
+  EXPECT_NE(tray->toolTip(), "OrvaneV1.3");
+
+  Pick("暂停");
+  EXPECT_TRUE(PausedLook());
+  EXPECT_EQ(Open()[0], "继续播放");
+  Pick("继续播放");
+  EXPECT_FALSE(PausedLook());
+
+  Pick("显示桌面歌词");
+  EXPECT_EQ(app->state().overlayShown, "123");
+  EXPECT_EQ(Open()[2], "隐藏桌面歌词");
+  Pick("隐藏桌面歌词");
+  EXPECT_EQ(app->state().overlayShown, "");
+
+  app->ui().window()->showMinimized();
+  Pick("显示窗口");
+  EXPECT_FALSE(app->ui().window()->isMinimized());
+  EXPECT_EQ(app->raiseCount(), 1);
+}
+
+TEST_F(TrayMenuTest, QuitClosesTheWindowAndSavesTheSettings) {
+  const QString settings = dir.filePath("gcsz.ini");
+  ASSERT_FALSE(QFile::exists(settings));
+  Pick("退出");
+  EXPECT_TRUE(app->closed());
+  EXPECT_TRUE(QFile::exists(settings));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+}  // namespace
+}  // namespace orvane
