@@ -18,6 +18,11 @@
 #include "platform/toolkit/qt_ui.h"
 #include "player/media_player.h"
 
+// The desktop entry's name without ".desktop", given by packaging/CMakeLists.txt.
+#ifndef ORVANE_DESKTOP_ENTRY
+#error "ORVANE_DESKTOP_ENTRY names the desktop entry (packaging/CMakeLists.txt)"
+#endif
+
 namespace orvane {
 namespace {
 
@@ -131,7 +136,7 @@ void DesktopSession::Start(const DesktopSessionOptions& options) {
 
   if (options.mpris) {
     mpris_ = std::make_unique<MprisService>(
-        requests_, MprisIdentity{"orvane", "Orvane", "orvane"});
+        requests_, MprisIdentity{"orvane", "Orvane", ORVANE_DESKTOP_ENTRY});
     if (!mpris_->Start(TakeMediaSnapshot(ctx_), options.busAddress)) mpris_.reset();
   }
   if (options.tray == TrayMode::Always ||

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -128,6 +129,15 @@ TEST_F(PlayerctlTest, PlayerctlReadsAndDrivesTheRealProgram) {
             QStringLiteral("org.mpris.MediaPlayer2.orvane"));
   drive.Serve(1500);
   EXPECT_TRUE(Program(env, "playerctl", {"-l"}).out.split('\n').contains("orvane"));
+  // Panels find the launcher's name and icon through the desktop entry.
+  const Finished entry = Program(
+      env, "dbus-send",
+      {"--session", "--print-reply=literal", "--dest=org.mpris.MediaPlayer2.orvane",
+       "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+       "string:org.mpris.MediaPlayer2", "string:DesktopEntry"});
+  ASSERT_TRUE(QFile::exists(QStringLiteral(ORVANE_DESKTOP_FILE)));
+  EXPECT_EQ(entry.out.section(' ', -1) + ".desktop",
+            QFileInfo(QStringLiteral(ORVANE_DESKTOP_FILE)).fileName());
   EXPECT_EQ(Playerctl({"status"}).out, "Stopped");
 
   drive.Send("click 下一曲\nwaitstate 3 10000\n");
