@@ -54,12 +54,15 @@ void QtPictureButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawPixmap(0, 0, pix);
   if (hasFocus()) {
-    // The focus mark: a ring in the accent's dark shade, inside the button.
+    // The focus mark: a dotted ring in the accent's dark shade on a white
+    // halo, so it shows on the green buttons as on the white ones.
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x0E, 0x9A, 0x6C), 1.5, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     const qreal radius = std::min(r.width(), r.height()) / 2;
+    p.setPen(QPen(Qt::white, 3));
+    p.drawRoundedRect(r, radius, radius);
+    p.setPen(QPen(QColor(0x0B, 0x7A, 0x55), 1.5, Qt::DotLine));
     p.drawRoundedRect(r, radius, radius);
   }
 }
