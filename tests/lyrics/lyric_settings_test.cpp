@@ -308,7 +308,7 @@ TEST_F(LyricSettingsTest, LyricsButtonAlternatesAndHidesTheSlider) {
   EXPECT_EQ(log_, (std::vector<std::string>{"Show", "Hide", "Show", "Hide"}));
 }
 
-TEST(SettingNumber, ReadsLikeAtofAndStaysInRange) {
+TEST(SettingNumber, ReadsDecimalNumbersOnlyAndStaysInRange) {
   struct Case {
     const char* text;
     std::int32_t want;
@@ -316,7 +316,10 @@ TEST(SettingNumber, ReadsLikeAtofAndStaysInRange) {
   for (const Case& c :
        {Case{"", 0}, Case{"abc", 0}, Case{"  42", 42}, Case{"-3.9", -3}, Case{"7e2", 700},
         Case{"2147483648", INT32_MAX}, Case{"4294967295", INT32_MAX}, Case{"-1e300", INT32_MIN},
-        Case{"inf", INT32_MAX}, Case{"nan", 0}, Case{"1,5", 1}}) {
+        Case{"1,5", 1}, Case{".5e1", 5}, Case{"1e", 1}, Case{"2e+x", 2}, Case{"\t-5.7", -5},
+        // No hexadecimal, no infinity, no NaN: they have no leading decimal number.
+        Case{"0x0000FF", 0}, Case{"0X10", 0}, Case{"inf", 0}, Case{"-infinity", 0},
+        Case{"nan", 0}, Case{"+", 0}, Case{".", 0}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(SettingNumber(c.text), c.want);
   }
