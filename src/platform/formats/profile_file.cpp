@@ -257,7 +257,12 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& tmp) {
     }
     // Another save's clean-up may have taken it between the create and the lock.
     struct stat st {};
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    if (::flock(fd, LOCK_EX) != 0) {
+      ::unlink(tmp.c_str());
+      ::close(fd);
+      return -1;
+    }
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     ::close(fd);
   }
   return -1;
