@@ -13,17 +13,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSetCookie = "Set-Cookie:";
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The response headers with every Set-Cookie header name written as
 // "Set-Cookie:". Header names carry no case: over HTTP/2 they arrive as
 // "set-cookie:", and a cookie must not be missed for it. Cookie names and
@@ -32,7 +21,7 @@ std::string ResponseHeaders(HttpRequest& request) {
   std::string all = request.GetAllResponseHeaders();
   std::size_t at = 0;
   while (at < all.size()) {
-    if (SameLetters(std::string_view(all).substr(at, kSetCookie.size()), kSetCookie)) {
+    if (StartsWithNoCase(std::string_view(all).substr(at), kSetCookie)) {
       all.replace(at, kSetCookie.size(), kSetCookie);
     }
     const std::size_t end = all.find(kLineEnd, at);

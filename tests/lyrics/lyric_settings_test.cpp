@@ -406,9 +406,9 @@ TEST_F(LyricSettingsTest, WhatStandsAtTheSettingsPath) {
     const std::string before = Holds(Path());
 
     LoadLyricSettings(ctx_);
-    EXPECT_EQ(ui_.Colour("颜色选择器1"), c.colour);
-    EXPECT_EQ(ui_.SelectedItem("字体型号"), c.font);
-    ui_.SetColour("颜色选择器1", 4242);
+    EXPECT_EQ(ui_.Colour(kTextColour1), c.colour);
+    EXPECT_EQ(ui_.SelectedItem(kFontChooser), c.font);
+    ui_.SetColour(kTextColour1, 4242);
     SaveLyricSettings(ctx_);
 
     const std::string after = Holds(Path());
