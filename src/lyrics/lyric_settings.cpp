@@ -119,8 +119,7 @@ void LoadLyricSettings(Context& ctx) {
   if (!ProfileFileReadable(path)) return;
   std::array<std::string_view, kKeys.size()> names;
   for (std::size_t i = 0; i < kKeys.size(); ++i) names[i] = kKeys[i].key;
-  const std::vector<std::string> values =
-      ReadProfileStrings(path, kLyricSettingsSection, names);
+  const std::vector<std::string> values = ReadProfileStrings(path, kLyricSettingsSection, names);
   Ui& ui = ctx.ui;
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     const SettingKey& k = kKeys[i];

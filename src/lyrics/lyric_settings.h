@@ -23,7 +23,8 @@ std::string LyricSettingsPath(const Context& ctx);
 std::int32_t SettingNumber(std::string_view text);
 
 // Creation handler step: when the file exists, puts its values into the panel
-// and applies them to the overlay (SetFont, SetTextStyle, Render).
+// and applies them to the overlay (SetFont, SetTextStyle, Render). A file that
+// cannot be read (over 4 MiB, a FIFO, a directory) counts as missing.
 void LoadLyricSettings(Context& ctx);
 // Writes the panel's nine values, one key per write, in the file's key order.
 void SaveLyricSettings(Context& ctx);

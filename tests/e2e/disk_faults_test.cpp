@@ -113,8 +113,8 @@ TEST(DiskFaults, AFifoInTheFilesPlaceNeitherHangsApplyNorClose) {
   const std::string dir = run.path().toStdString();
   ASSERT_EQ(::mkfifo((dir + "/gcsz.ini").c_str(), 0644), 0);
   QProcess proc;
-  proc.start(QStringLiteral(ORVANE_DRIVE_PATH), {"--service", kNoService, "--run-dir",
-                                                 QString::fromStdString(dir), "--timing"});
+  proc.start(QStringLiteral(ORVANE_DRIVE_PATH),
+             {"--service", kNoService, "--run-dir", QString::fromStdString(dir), "--timing"});
   ASSERT_TRUE(proc.waitForStarted(10000));
   // Started means the settings were loaded (or not): the stats answer comes after.
   proc.write("click 设置\nclick 设置2\nstats\n");

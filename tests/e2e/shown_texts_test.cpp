@@ -77,11 +77,10 @@ TEST(ShownTexts, TextsOfMegabytesKeepTheProgramSmall) {
   QTemporaryDir run;
   // Lyric lines of 1 MB with the overlay shown, then a 7 MB title.
   st.QueueSongs({Queued("2003").sid, Queued("2002").sid});
-  const DriveResult r =
-      RunDrive(st.BaseUrl(), run.path().toStdString(),
-               "click 歌词显示\nclick 下一曲\nwaitstate 3 5000\nwait 1500\ndump\n"
-               "click 下一曲\nwaitstate 3 5000\nwait 600\nstats\nclose\n",
-               120000, {"--timing"});
+  const DriveResult r = RunDrive(st.BaseUrl(), run.path().toStdString(),
+                                 "click 歌词显示\nclick 下一曲\nwaitstate 3 5000\nwait 1500\ndump\n"
+                                 "click 下一曲\nwaitstate 3 5000\nwait 600\nstats\nclose\n",
+                                 120000, {"--timing"});
   ASSERT_TRUE(r.finished) << r.stderrText.toStdString();
   EXPECT_EQ(r.exitCode, 0);
   const QJsonObject d = r.lastDump();
@@ -96,8 +95,8 @@ TEST(ShownTexts, TextsOfMegabytesKeepTheProgramSmall) {
   QJsonObject stats;
   for (const QJsonObject& l : r.lines) {
     if (l.contains("peakRssKb")) stats = l;
-    if (l.contains("command")) std::printf("%s: %d ms\n", l["command"].toString().toUtf8().data(),
-                                           l["ms"].toInt());
+    if (l.contains("command"))
+      std::printf("%s: %d ms\n", l["command"].toString().toUtf8().data(), l["ms"].toInt());
   }
   ASSERT_FALSE(stats.isEmpty());
   std::printf("peak %d MB, now %d MB\n", stats["peakRssKb"].toInt() / 1024,

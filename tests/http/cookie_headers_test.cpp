@@ -57,10 +57,11 @@ class Http2Front {
   Http2Front(const std::string& dir, int backendPort) : port_(FreePort()) {
     key_ = dir + "/key.pem";
     cert_ = dir + "/cert.pem";
-    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
-                             "-nodes -days 1 -subj /CN=127.0.0.1 "
-                             "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-                             key_ + " -out " + cert_ + " >/dev/null 2>&1";
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+        "-nodes -days 1 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+        key_ + " -out " + cert_ + " >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) return;
     const std::string front = "--frontend=127.0.0.1," + std::to_string(port_);
     const std::string back = "--backend=127.0.0.1," + std::to_string(backendPort);
@@ -68,10 +69,9 @@ class Http2Front {
     if (pid_ == 0) {
       const int quiet = ::open("/dev/null", O_WRONLY);
       ::dup2(quiet, STDERR_FILENO);
-      ::execlp("nghttpx", "nghttpx", "--conf=/dev/null", front.c_str(), back.c_str(),
-               "--workers=1", "--no-ocsp", "--errorlog-file=/dev/null",
-               "--accesslog-file=/dev/null", key_.c_str(), cert_.c_str(),
-               static_cast<char*>(nullptr));
+      ::execlp("nghttpx", "nghttpx", "--conf=/dev/null", front.c_str(), back.c_str(), "--workers=1",
+               "--no-ocsp", "--errorlog-file=/dev/null", "--accesslog-file=/dev/null", key_.c_str(),
+               cert_.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; i < 100 && !Accepts(port_); ++i) {

@@ -1,14 +1,13 @@
 #include "lyrics/lyric_settings.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <climits>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -368,18 +367,26 @@ const FileCase kFileCases[] = {
     {"FIFO counts as missing",
      [](const std::string&, const std::string& path) { ::mkfifo(path.c_str(), 0644); }, 255, 1,
      false},
-    {"0x0000FF", [](const std::string&, const std::string& path) {
+    {"0x0000FF",
+     [](const std::string&, const std::string& path) {
        WriteGbk(path, "[GECI]\r\n文字颜色1=0x0000FF\r\n");
-     }, 0, 0, true},
-    {"inf", [](const std::string&, const std::string& path) {
+     },
+     0, 0, true},
+    {"inf",
+     [](const std::string&, const std::string& path) {
        WriteGbk(path, "[GECI]\r\n文字颜色1=inf\r\n");
-     }, 0, 0, true},
-    {"1e3", [](const std::string&, const std::string& path) {
+     },
+     0, 0, true},
+    {"1e3",
+     [](const std::string&, const std::string& path) {
        WriteGbk(path, "[GECI]\r\n文字颜色1=1e3\r\n");
-     }, 1000, 0, true},
-    {"-5.7", [](const std::string&, const std::string& path) {
+     },
+     1000, 0, true},
+    {"-5.7",
+     [](const std::string&, const std::string& path) {
        WriteGbk(path, "[GECI]\r\n文字颜色1=-5.7\r\n");
-     }, -5, 0, true},
+     },
+     -5, 0, true},
     {"empty file: every key reads empty",
      [](const std::string&, const std::string& path) { WriteGbk(path, ""); }, 0, 0, true},
 };
@@ -424,7 +431,9 @@ TEST_F(LyricSettingsTest, WhatStandsAtTheSettingsPath) {
     }
     struct stat st {};
     ::lstat(Path().c_str(), &st);
-    if (std::string(c.what).starts_with("symbolic")) EXPECT_TRUE(S_ISLNK(st.st_mode));
+    if (std::string(c.what).starts_with("symbolic")) {
+      EXPECT_TRUE(S_ISLNK(st.st_mode));  // still the link, not a file of our own
+    }
     ::chmod(ctx_.runDirectory.c_str(), 0755);
     for (const auto& e : fs::directory_iterator(ctx_.runDirectory)) {
       EXPECT_EQ(e.path().filename().string().find("gcsz.ini."), std::string::npos)
@@ -444,8 +453,8 @@ TEST(SettingNumber, ReadsDecimalNumbersOnlyAndStaysInRange) {
         Case{"2147483648", INT32_MAX}, Case{"4294967295", INT32_MAX}, Case{"-1e300", INT32_MIN},
         Case{"1,5", 1}, Case{".5e1", 5}, Case{"1e", 1}, Case{"2e+x", 2}, Case{"\t-5.7", -5},
         // No hexadecimal, no infinity, no NaN: they have no leading decimal number.
-        Case{"0x0000FF", 0}, Case{"0X10", 0}, Case{"inf", 0}, Case{"-infinity", 0},
-        Case{"nan", 0}, Case{"+", 0}, Case{".", 0}}) {
+        Case{"0x0000FF", 0}, Case{"0X10", 0}, Case{"inf", 0}, Case{"-infinity", 0}, Case{"nan", 0},
+        Case{"+", 0}, Case{".", 0}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(SettingNumber(c.text), c.want);
   }

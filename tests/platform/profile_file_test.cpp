@@ -9,14 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <random>
-#include <thread>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "platform/formats/text.h"
 

@@ -120,13 +120,13 @@ std::string Repeat(std::string_view piece, std::size_t bytes) {
 
 std::vector<SongFixture> MakeQueuedOnlySongs() {
   std::vector<SongFixture> songs;
-  songs.push_back(Song(
-      "2001", "e5c1", R"(Say \"Hi\" \u2014 \ud83c\udfb5\t\\o\/)", R"(AC\/DC \\ Friends)",
-      R"(Tab\tAlbum)", R"(\/subject\/7400003\/)", "128", "cover-a.jpg", "tone-a.mp3",
-      LyricJson(R"([00:00.00]\"quoted\" a\/b\r\n[00:01.00]\u6674\u7a7a \ud83c\udfb5\r\n)",
-                "escapes", "2001"),
-      "every JSON escape the service may write, in title, artist and lyric lines (quote, "
-      "slash, backslash, tab, \\u with a surrogate pair); shown with the escapes undone"));
+  songs.push_back(
+      Song("2001", "e5c1", R"(Say \"Hi\" \u2014 \ud83c\udfb5\t\\o\/)", R"(AC\/DC \\ Friends)",
+           R"(Tab\tAlbum)", R"(\/subject\/7400003\/)", "128", "cover-a.jpg", "tone-a.mp3",
+           LyricJson(R"([00:00.00]\"quoted\" a\/b\r\n[00:01.00]\u6674\u7a7a \ud83c\udfb5\r\n)",
+                     "escapes", "2001"),
+           "every JSON escape the service may write, in title, artist and lyric lines (quote, "
+           "slash, backslash, tab, \\u with a surrogate pair); shown with the escapes undone"));
   songs.push_back(Song("2002", "f6d2", "长" + Repeat("很长的标题", 7u << 20), "Long Title Band",
                        "长专辑", R"(\/subject\/2170967\/)", "128", "cover-b.png", "tone-b.m4a",
                        LyricJson(R"([00:00.00]short\r\n)", "long title", "2002"),

@@ -92,18 +92,15 @@ constexpr char32_t kReplacement = 0xFFFD;
 // length in bytes; length 0 when it is no escape the service writes.
 std::size_t DecodeEscape(std::string_view s, std::size_t i, char32_t& cp) {
   if (i + 1 >= s.size()) return 0;  // a backslash at the very end
-  switch (s[i + 1]) {
-    case '/': cp = '/'; return 2;
-    case '"': cp = '"'; return 2;
-    case '\\': cp = '\\'; return 2;
-    case 'b': cp = '\b'; return 2;
-    case 'f': cp = '\f'; return 2;
-    case 'n': cp = '\n'; return 2;
-    case 'r': cp = '\r'; return 2;
-    case 't': cp = '\t'; return 2;
-    case 'u': break;
-    default: return 0;
+  // The two-character escapes and what each stands for.
+  constexpr std::string_view kNames = "/\"\\bfnrt";
+  constexpr std::string_view kMeanings = "/\"\\\b\f\n\r\t";
+  const std::size_t simple = kNames.find(s[i + 1]);
+  if (simple != std::string_view::npos) {
+    cp = static_cast<unsigned char>(kMeanings[simple]);
+    return 2;
   }
+  if (s[i + 1] != 'u') return 0;
   const long unit = Hex4(s, i + 2);
   if (unit < 0) return 0;
   if (unit >= 0xD800 && unit <= 0xDBFF) {
