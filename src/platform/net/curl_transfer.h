@@ -32,7 +32,7 @@ struct TransferLimits {
   long maxRedirects = 10;
   // Certificate authorities trusted in place of the system's store (a PEM
   // file); empty: the system's. Tests trust a certificate of their own so.
-  std::string caFile;
+  std::string caFile = {};
 };
 
 // curl_global_init, once per process, from whichever thread comes first.
