@@ -92,7 +92,7 @@ void OnChannelSelected(Context& ctx) {
   if (index == 0) {
     ui.SetCaption(kChannelLabel, kStartChannelLabel);
   } else {
-    ui.SetCaption(kChannelLabel, ctx.state.channelName + " MHz");
+    ui.SetCaption(kChannelLabel, ShownText(ctx.state.channelName) + " MHz");
   }
   PlayNextSong(ctx);
 }
@@ -117,7 +117,8 @@ void OnTitlePressed(Context& ctx) {
     return;
   }
   const CurrentSong& song = ctx.state.currentSong;
-  ctx.clipboard.SetText(song.info(6) + " " + song.info(4));
+  // The clipboard gets the text the user reads, not the service's escapes.
+  ctx.clipboard.SetText(ShownText(song.info(6)) + " " + ShownText(song.info(4)));
   ui.SetCaption(kTip, "歌曲信息已复制");
   // Already at 1000 ms the timer keeps its deadline: a second press within
   // the second does not prolong the tip.

@@ -11,6 +11,25 @@ namespace orvane {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kSetCookie = "Set-Cookie:";
+
+// The response headers with every Set-Cookie header name written as
+// "Set-Cookie:". Header names carry no case: over HTTP/2 they arrive as
+// "set-cookie:", and a cookie must not be missed for it. Cookie names and
+// values keep their case.
+std::string ResponseHeaders(HttpRequest& request) {
+  std::string all = request.GetAllResponseHeaders();
+  std::size_t at = 0;
+  while (at < all.size()) {
+    if (StartsWithNoCase(std::string_view(all).substr(at), kSetCookie)) {
+      all.replace(at, kSetCookie.size(), kSetCookie);
+    }
+    const std::size_t end = all.find(kLineEnd, at);
+    if (end == std::string::npos) break;
+    at = end + kLineEnd.size();
+  }
+  return all;
+}
 
 // The value after `marker`, up to the first ';' or the end of its header
 // line, so a cookie without attributes never runs into the next header.
@@ -50,20 +69,20 @@ std::optional<Entry> FindEntry(std::string_view cookies, std::string_view name) 
 }  // namespace
 
 std::string HttpRequest::GetCookie(std::string_view name) {
-  const std::string all = GetAllResponseHeaders();
+  const std::string all = ResponseHeaders(*this);
   std::string value = ValueAfter(all, "Set-Cookie: " + std::string(name) + "=");
   if (value.empty()) value = ValueAfter(all, "Set-Cookie:" + std::string(name) + "=");
   return value;
 }
 
 std::string HttpRequest::GetSetCookieLines() {
-  const std::string all = GetAllResponseHeaders();
+  const std::string all = ResponseHeaders(*this);
   std::string lines;
   std::string_view rest = all;
   while (!rest.empty()) {
     const std::size_t end = rest.find(kLineEnd);
     const std::string_view line = rest.substr(0, end);
-    if (line.substr(0, 11) == "Set-Cookie:") {
+    if (line.substr(0, kSetCookie.size()) == kSetCookie) {
       lines.append(line);
       lines.append(kLineEnd);
     }
@@ -74,7 +93,7 @@ std::string HttpRequest::GetSetCookieLines() {
 }
 
 std::string HttpRequest::MergeSetCookies() {
-  const std::string all = GetAllResponseHeaders();
+  const std::string all = ResponseHeaders(*this);
   std::int32_t pos = 0;
   for (;;) {
     const std::int32_t from = pos;

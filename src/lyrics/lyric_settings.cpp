@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "core/control_ids.h"
 #include "core/window_metrics.h"
@@ -77,8 +78,33 @@ std::string LyricSettingsPath(const Context& ctx) {
 }
 
 std::int32_t SettingNumber(std::string_view text) {
-  const std::string s(text);  // strtod wants a terminated string
-  const double d = strtod_l(s.c_str(), nullptr, CLocale());
+  // Only a decimal number counts: blanks, sign, digits, fraction, exponent.
+  // strtod alone would also take "0x0000FF" and "inf", which atof as the
+  // settings file knows it reads as 0.
+  std::size_t i = 0;
+  const auto digitAt = [&](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  for (; digitAt(i); ++i) ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    for (; digitAt(i); ++i) ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t e = i + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    if (digitAt(e)) {
+      i = e;
+      while (digitAt(i)) ++i;
+    }
+  }
+  const std::string number(text.substr(start, i - start));
+  const double d = strtod_l(number.c_str(), nullptr, CLocale());
   if (std::isnan(d)) return 0;
   constexpr double lo = std::numeric_limits<std::int32_t>::min();
   constexpr double hi = std::numeric_limits<std::int32_t>::max();
@@ -87,11 +113,17 @@ std::int32_t SettingNumber(std::string_view text) {
 
 void LoadLyricSettings(Context& ctx) {
   const std::string path = LyricSettingsPath(ctx);
-  if (!FileExists(path)) return;
+  // A file that cannot be read counts as missing: the panel and the overlay
+  // keep their looks, rather than taking the all-empty values of a read
+  // that failed.
+  if (!ProfileFileReadable(path)) return;
+  std::array<std::string_view, kKeys.size()> names;
+  for (std::size_t i = 0; i < kKeys.size(); ++i) names[i] = kKeys[i].key;
+  const std::vector<std::string> values = ReadProfileStrings(path, kLyricSettingsSection, names);
   Ui& ui = ctx.ui;
-  for (const SettingKey& k : kKeys) {
-    const std::string value =
-        ReadProfileString(LyricSettingsPath(ctx), kLyricSettingsSection, k.key);
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    const SettingKey& k = kKeys[i];
+    const std::string& value = values[i];
     switch (k.holds) {
       case Holds::Item:
         SelectClamped(ui, k.control, SettingNumber(value));

@@ -16,13 +16,15 @@ inline constexpr char kLyricSettingsSection[] = "GECI";
 // ctx.runDirectory + "/gcsz.ini", built afresh for every read and write.
 std::string LyricSettingsPath(const Context& ctx);
 
-// A stored number as atof reads it (leading blanks, sign, digits, fraction,
-// exponent; no number reads as 0), truncated toward zero and kept within the
-// int32 range, so "1e300" or "nan" never reach an undefined conversion.
+// A stored number as atof reads a decimal number (leading blanks, sign,
+// digits, fraction, exponent; no leading number reads as 0, and so do "0x1F"
+// beyond its 0 and "inf"), truncated toward zero and kept within the int32
+// range, so "1e300" never reaches an undefined conversion.
 std::int32_t SettingNumber(std::string_view text);
 
 // Creation handler step: when the file exists, puts its values into the panel
-// and applies them to the overlay (SetFont, SetTextStyle, Render).
+// and applies them to the overlay (SetFont, SetTextStyle, Render). A file that
+// cannot be read (over 4 MiB, a FIFO, a directory) counts as missing.
 void LoadLyricSettings(Context& ctx);
 // Writes the panel's nine values, one key per write, in the file's key order.
 void SaveLyricSettings(Context& ctx);

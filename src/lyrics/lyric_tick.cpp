@@ -43,7 +43,7 @@ void ShowPlayback(Context& ctx, const MediaPlayer& player) {
   const CurrentSong& song = ctx.state.currentSong;
   if (song.lyricResponse.empty() || song.lyricResponse == kNoMatch) return;
   const std::string line = FindLyricLine(song.lyricResponse, MediaPlayer::SecondsToText(position));
-  if (!line.empty()) ShowLine(ctx, line);
+  if (!line.empty()) ShowLine(ctx, ShownText(line));
   if (!ContainsText(song.lyricResponse, "[")) {
     ShowLyricStatus(ctx, song.lyricText == kNoLyric ? kNoLyric : kNotScrollable);
   }

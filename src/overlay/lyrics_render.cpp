@@ -174,20 +174,27 @@ QImage WindowBuffer(const QSize& size) {
   return QImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
-// The line's filled outline in the brush, moved by `offset`. The fill's
-// coverage comes from the font engine's glyph cache: the same outlines as the
-// line's path, rasterised once per glyph rather than once per render.
-void FillText(const GlyphCache& glyphs, QPainter& painter, const QBrush& brush, QPoint offset) {
-  painter.setFont(glyphs.font);
-  painter.setPen(QPen(brush, 1.0));
-  painter.drawText(glyphs.baseline + offset, glyphs.text);
-}
-
-// The line's outline as a path, made once per line: only the 1-pixel
-// strokes need it.
+// The line's outline as a path, made once per line: the 1-pixel strokes
+// need it, and the fill of an underlined line.
 const QPainterPath& TextPath(GlyphCache& glyphs) {
   if (glyphs.path.isEmpty()) glyphs.path.addText(glyphs.baseline, glyphs.font, glyphs.text);
   return glyphs.path;
+}
+
+// The line's filled outline in the brush, moved by `offset`. The fill's
+// coverage comes from the font engine's glyph cache: the same outlines as the
+// line's path, rasterised once per glyph rather than once per render. An
+// underline or a strike-out line is the exception: drawText places it apart
+// from the path's own, so the outline would run inside it. Such a line is
+// filled from the path, and the outline goes round the whole of it.
+void FillText(GlyphCache& glyphs, QPainter& painter, const QBrush& brush, QPoint offset) {
+  if (glyphs.font.underline() || glyphs.font.strikeOut()) {
+    painter.fillPath(TextPath(glyphs).translated(offset), brush);
+    return;
+  }
+  painter.setFont(glyphs.font);
+  painter.setPen(QPen(brush, 1.0));
+  painter.drawText(glyphs.baseline + offset, glyphs.text);
 }
 
 }  // namespace

@@ -32,10 +32,13 @@ void PlayNextSong(Context& ctx) {
   FillInfo(state.currentSong, song);
   state.currentSong.status = kNowPlaying;
 
-  const std::string titleAndArtist = song.title + " - " + song.artist;
-  ui.SetCaption(kTitleLabel, song.title);
+  // CurrentSong keeps the service's raw values; the user reads them with their
+  // escapes undone and cut to a length a label can hold.
+  const std::string title = ShownText(song.title);
+  const std::string titleAndArtist = title + " - " + ShownText(song.artist);
+  ui.SetCaption(kTitleLabel, title);
   ui.SetCaption(kLyricLabel, titleAndArtist);
-  ui.SetCaption(kBitRateLabel, state.currentSong.kbps + "Kbps");
+  ui.SetCaption(kBitRateLabel, ShownText(state.currentSong.kbps) + "Kbps");
   ui.SetCaption(Ui::kWindow, titleAndArtist);
   if (state.lyricsWindow) state.lyricsWindow->SetText(titleAndArtist);
 
@@ -78,7 +81,7 @@ void PlaySimilar(Context& ctx) {
   state.channelId = newId;
   FetchChannelInfo(state);
   ctx.ui.WaitDispatching(kSimilarWaitMs);
-  ctx.ui.SetCaption(kChannelLabel, artist + " MHz");
+  ctx.ui.SetCaption(kChannelLabel, ShownText(artist) + " MHz");
   PlayNextSong(ctx);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -105,6 +106,37 @@ TEST(DiskFaults, TheProgramStartsRunsAndClosesWhateverIsOnDisk) {
     c.check(dir);
     Immutable(dir, false);
   }
+}
+
+TEST(DiskFaults, AFifoInTheFilesPlaceNeitherHangsApplyNorClose) {
+  QTemporaryDir run;
+  const std::string dir = run.path().toStdString();
+  ASSERT_EQ(::mkfifo((dir + "/gcsz.ini").c_str(), 0644), 0);
+  QProcess proc;
+  proc.start(QStringLiteral(ORVANE_DRIVE_PATH),
+             {"--service", kNoService, "--run-dir", QString::fromStdString(dir), "--timing"});
+  ASSERT_TRUE(proc.waitForStarted(10000));
+  // Started means the settings were loaded (or not): the stats answer comes after.
+  proc.write("click 设置\nclick 设置2\nstats\n");
+  QByteArray out;
+  while (!out.contains("peakRssKb") && proc.waitForReadyRead(20000)) out += proc.readAll();
+  ASSERT_TRUE(out.contains("peakRssKb")) << out.toStdString();
+  EXPECT_TRUE(out.contains("\"command\":\"click 设置2\"")) << out.toStdString();
+  QElapsedTimer closing;
+  closing.start();
+  proc.write("close\n");
+  const bool closed = proc.waitForFinished(1000);
+  const qint64 ms = closing.elapsed();
+  if (!closed) {
+    proc.kill();
+    proc.waitForFinished(5000);
+  }
+  EXPECT_TRUE(closed) << "still running " << ms << " ms after close";
+  EXPECT_EQ(proc.exitCode(), 0);
+  EXPECT_TRUE(proc.readAllStandardOutput().contains("{\"exit\":0}"));
+  struct stat st {};
+  ::lstat((dir + "/gcsz.ini").c_str(), &st);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as it was
 }
 
 TEST(DiskFaults, KilledWhileSavingLeavesTheOldOrTheNewSettings) {

@@ -1,11 +1,13 @@
 #include "lyrics/lyric_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "core/control_ids.h"
 #include "http/http_request.h"
 #include "overlay/lyrics_window.h"
+#include "platform/formats/profile_file.h"
 #include "platform/formats/text.h"
 #include "player/media_player.h"
 #include "support/fake_ui.h"
@@ -308,7 +311,139 @@ TEST_F(LyricSettingsTest, LyricsButtonAlternatesAndHidesTheSlider) {
   EXPECT_EQ(log_, (std::vector<std::string>{"Show", "Hide", "Show", "Hide"}));
 }
 
-TEST(SettingNumber, ReadsLikeAtofAndStaysInRange) {
+// What stands at the settings path, and what becomes of it: the values the
+// panel shows after loading, and what the file holds after the user changes
+// the first colour to 4242 and closes.
+struct FileCase {
+  const char* what;
+  std::function<void(const std::string& dir, const std::string& path)> make;
+  std::int32_t colour;  // 颜色选择器1 after loading
+  int font;             // 字体型号 after loading
+  bool saved;           // the file takes the new value; otherwise it stays as it was
+};
+
+void WriteGbk(const std::string& path, const std::string& utf8) {
+  std::ofstream(path, std::ios::binary) << Utf8ToGbk(utf8);
+}
+
+const std::string kSection = "[GECI]\r\n文字颜色1=16711680\r\n字体型号=2\r\n";
+
+std::string LongTail(std::size_t bytes) {
+  std::string tail = "[notes]\r\n";
+  while (tail.size() < bytes) tail += "; a note kept beside the settings, line after line\r\n";
+  return tail;
+}
+
+const FileCase kFileCases[] = {
+    {"read-only file",
+     [](const std::string&, const std::string& path) {
+       WriteGbk(path, kSection);
+       ::chmod(path.c_str(), 0444);
+     },
+     16711680, 2, false},
+    {"read-only directory",
+     [](const std::string& dir, const std::string& path) {
+       WriteGbk(path, kSection);
+       ::chmod(dir.c_str(), 0555);
+     },
+     16711680, 2, false},
+    {"symbolic link to a file elsewhere",
+     [](const std::string& dir, const std::string& path) {
+       fs::create_directory(dir + "/kept");
+       WriteGbk(dir + "/kept/lyrics.ini", kSection);
+       fs::create_symlink("kept/lyrics.ini", path);
+     },
+     16711680, 2, true},
+    {"1.2 MB: a valid section and a long tail",
+     [](const std::string&, const std::string& path) {
+       WriteGbk(path, kSection + LongTail(1200000));
+     },
+     16711680, 2, true},
+    {"over 4 MiB counts as missing",
+     [](const std::string&, const std::string& path) {
+       WriteGbk(path, kSection + LongTail(4200000));
+     },
+     255, 1, false},
+    {"FIFO counts as missing",
+     [](const std::string&, const std::string& path) { ::mkfifo(path.c_str(), 0644); }, 255, 1,
+     false},
+    {"0x0000FF",
+     [](const std::string&, const std::string& path) {
+       WriteGbk(path, "[GECI]\r\n文字颜色1=0x0000FF\r\n");
+     },
+     0, 0, true},
+    {"inf",
+     [](const std::string&, const std::string& path) {
+       WriteGbk(path, "[GECI]\r\n文字颜色1=inf\r\n");
+     },
+     0, 0, true},
+    {"1e3",
+     [](const std::string&, const std::string& path) {
+       WriteGbk(path, "[GECI]\r\n文字颜色1=1e3\r\n");
+     },
+     1000, 0, true},
+    {"-5.7",
+     [](const std::string&, const std::string& path) {
+       WriteGbk(path, "[GECI]\r\n文字颜色1=-5.7\r\n");
+     },
+     -5, 0, true},
+    {"empty file: every key reads empty",
+     [](const std::string&, const std::string& path) { WriteGbk(path, ""); }, 0, 0, true},
+};
+
+// The bytes a path leads to, or what kind of thing stands there.
+std::string Holds(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "nothing";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(LyricSettingsTest, WhatStandsAtTheSettingsPath) {
+  const std::string base = ctx_.runDirectory;
+  int n = 0;
+  for (const FileCase& c : kFileCases) {
+    SCOPED_TRACE(c.what);
+    ctx_.runDirectory = base + "/case" + std::to_string(n++);
+    fs::create_directory(ctx_.runDirectory);
+    ui_ = FakeUi();
+    AddPanel(ui_);
+    c.make(ctx_.runDirectory, Path());
+    const std::string before = Holds(Path());
+
+    LoadLyricSettings(ctx_);
+    EXPECT_EQ(ui_.Colour(kTextColour1), c.colour);
+    EXPECT_EQ(ui_.SelectedItem(kFontChooser), c.font);
+    ui_.SetColour(kTextColour1, 4242);
+    SaveLyricSettings(ctx_);
+
+    const std::string after = Holds(Path());
+    if (c.saved) {
+      EXPECT_EQ(ReadProfileString(Path(), "GECI", "文字颜色1"), "4242");
+      EXPECT_EQ(ReadProfileString(Path(), "GECI", "字体型号"), std::to_string(c.font));
+      const std::size_t tail = before.find("[notes]");
+      if (tail != std::string::npos) {  // the rest of the file stays as it was
+        EXPECT_EQ(after.substr(after.find("[notes]")), before.substr(tail));
+      }
+    } else {
+      EXPECT_EQ(after, before);
+    }
+    struct stat st {};
+    ::lstat(Path().c_str(), &st);
+    if (std::string(c.what).starts_with("symbolic")) {
+      EXPECT_TRUE(S_ISLNK(st.st_mode));  // still the link, not a file of our own
+    }
+    ::chmod(ctx_.runDirectory.c_str(), 0755);
+    for (const auto& e : fs::directory_iterator(ctx_.runDirectory)) {
+      EXPECT_EQ(e.path().filename().string().find("gcsz.ini."), std::string::npos)
+          << "temporary file left: " << e.path();
+    }
+  }
+  ctx_.runDirectory = base;
+}
+
+TEST(SettingNumber, ReadsDecimalNumbersOnlyAndStaysInRange) {
   struct Case {
     const char* text;
     std::int32_t want;
@@ -316,7 +451,10 @@ TEST(SettingNumber, ReadsLikeAtofAndStaysInRange) {
   for (const Case& c :
        {Case{"", 0}, Case{"abc", 0}, Case{"  42", 42}, Case{"-3.9", -3}, Case{"7e2", 700},
         Case{"2147483648", INT32_MAX}, Case{"4294967295", INT32_MAX}, Case{"-1e300", INT32_MIN},
-        Case{"inf", INT32_MAX}, Case{"nan", 0}, Case{"1,5", 1}}) {
+        Case{"1,5", 1}, Case{".5e1", 5}, Case{"1e", 1}, Case{"2e+x", 2}, Case{"\t-5.7", -5},
+        // No hexadecimal, no infinity, no NaN: they have no leading decimal number.
+        Case{"0x0000FF", 0}, Case{"0X10", 0}, Case{"inf", 0}, Case{"-infinity", 0}, Case{"nan", 0},
+        Case{"+", 0}, Case{".", 0}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(SettingNumber(c.text), c.want);
   }

@@ -184,6 +184,42 @@ TEST_F(DrawingTest, OutlineMinusOneRemovesItAndZeroIsBlack) {
   EXPECT_FALSE(BlackOnMiddleRow(overlay));
 }
 
+TEST_F(DrawingTest, TheOutlineRunsRoundTheUnderlineOnBothSides) {
+  constexpr std::int32_t kYellow = 0x00FFFF;
+  overlay.SetShadow(0, 0, 0);
+  for (const char* family : {"DejaVu Sans", "WenQuanYi Micro Hei", "AR PL UKai CN"}) {
+    SCOPED_TRACE(family);
+    overlay.SetFont(family, 60, true, false, true);
+    overlay.SetTextStyle(kRed, kRed, kYellow, kGradientSolid);
+    overlay.SetText("a a a a");
+    const QImage& picture = overlay.Picture();
+    const QRectF box = overlay.TextBox();
+    const int x = static_cast<int>(box.left() + box.width() * 0.5);  // between two letters
+    // The underline: the lowest run of rows filled red across the whole line.
+    auto redAcross = [&](int y) {
+      for (double share : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        const QRgb p = picture.pixel(static_cast<int>(box.left() + box.width() * share), y);
+        if (!(qAlpha(p) == 255 && qRed(p) > 200 && qGreen(p) < 60)) return false;
+      }
+      return true;
+    };
+    int bottom = picture.height() - 1;
+    while (bottom > 0 && !redAcross(bottom)) --bottom;
+    ASSERT_GT(bottom, 0) << "no underline";
+    int top = bottom;
+    while (top > 0 && redAcross(top - 1)) --top;
+    // Yellow shows just outside it, above as well as below.
+    auto yellowish = [&](int y) {
+      const QRgb p = picture.pixel(x, y);
+      return qAlpha(p) > 40 && qGreen(p) > 40 && qBlue(p) < 40;
+    };
+    // The 1-pixel stroke sits half outside the edge, so antialiasing may put it
+    // in either of the two rows next to it.
+    EXPECT_TRUE(yellowish(top - 1) || yellowish(top - 2)) << "above, row " << top;
+    EXPECT_TRUE(yellowish(bottom + 1) || yellowish(bottom + 2)) << "below, row " << bottom;
+  }
+}
+
 TEST_F(DrawingTest, ShadowOffsetZeroOrNegativeRemovesTheShadow) {
   UseSolidBlocks();
   overlay.SetShadow(kGreen, 255, 8);

@@ -1,14 +1,21 @@
 #include "platform/formats/profile_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "platform/formats/text.h"
 
@@ -144,13 +151,87 @@ TEST_F(ProfileFileTest, LongValuesAreCutToTheReadBuffer) {
   EXPECT_EQ(ReadProfileString(path_, "GECI", "long"), expected);
 }
 
-TEST_F(ProfileFileTest, OversizedFileReadsEmptyAndIsNotRewritten) {
+TEST_F(ProfileFileTest, OversizedFileReadsEmptyAndIsNotRewritten) {  // beyond 4 MiB
   std::string big = "[GECI]\r\na=1\r\n";
   big.resize(10u << 20, 'z');
   WriteRaw(big);
   EXPECT_EQ(ReadProfileString(path_, "GECI", "a"), "");
   EXPECT_FALSE(WriteProfileString(path_, "GECI", "a", "2"));
   EXPECT_EQ(fs::file_size(path_), big.size());
+}
+
+TEST_F(ProfileFileTest, NewFileTakesItsModeFromTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    fs::remove(path_);
+    const mode_t old = ::umask(mask);
+    const bool written = WriteProfileString(path_, "GECI", "a", "1");
+    ::umask(old);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ::stat(path_.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  }
+}
+
+TEST_F(ProfileFileTest, FifoIsNeitherWaitedOnNorReplaced) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
+  // With nobody at the other end, a plain open would block for ever.
+  EXPECT_FALSE(FileExists(path_));
+  EXPECT_FALSE(ProfileFileReadable(path_));
+  EXPECT_EQ(ReadProfileString(path_, "GECI", "a"), "");
+  EXPECT_FALSE(WriteProfileString(path_, "GECI", "a", "1"));
+  struct stat st {};
+  ::lstat(path_.c_str(), &st);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+int TemporaryFiles(const std::string& dir) {
+  int count = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().starts_with("gcsz.ini.")) ++count;
+  }
+  return count;
+}
+
+TEST_F(ProfileFileTest, KilledSavesLeaveNothingAfterTheNextSave) {
+  WriteRaw("[GECI]\r\na=0\r\n");
+  std::mt19937 random(7);
+  for (int kill = 0; kill < 20; ++kill) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (int i = 0;; ++i) WriteProfileString(path_, "GECI", "a", std::to_string(i));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 8000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    // Whenever the kill came, the file is whole: the old settings or new ones.
+    EXPECT_NE(ReadProfileString(path_, "GECI", "a"), "");
+  }
+  // The last kill may have come between two saves; this one stands for it.
+  std::ofstream(path_ + ".Zz09aB") << "half a save";
+  const int leftBehind = TemporaryFiles(dir_);
+  ASSERT_TRUE(WriteProfileString(path_, "GECI", "a", "done"));
+  EXPECT_EQ(TemporaryFiles(dir_), 0) << leftBehind << " before the save";
+  EXPECT_EQ(ReadProfileString(path_, "GECI", "a"), "done");
+}
+
+TEST_F(ProfileFileTest, ASaveInProgressKeepsItsTemporaryFile) {
+  // Another instance is writing: its temporary file is locked, and stays.
+  const std::string busy = path_ + ".Busy01";
+  const int fd = ::open(busy.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ASSERT_TRUE(WriteProfileString(path_, "GECI", "a", "1"));
+  EXPECT_TRUE(fs::exists(busy));
+  ::close(fd);
+  // Files that only look alike are not ours.
+  std::ofstream(path_ + ".bak") << "x";
+  std::ofstream(path_ + ".12345678") << "x";
+  ASSERT_TRUE(WriteProfileString(path_, "GECI", "a", "2"));
+  EXPECT_FALSE(fs::exists(busy));
+  EXPECT_TRUE(fs::exists(path_ + ".bak"));
+  EXPECT_TRUE(fs::exists(path_ + ".12345678"));
 }
 
 TEST(RunDirectoryTest, IsTheDirectoryOfTheTestProgram) {

@@ -92,6 +92,9 @@ class Station {
   // The songs in the order the playlist of every channel hands them out
   // (round robin per channel, starting with the first).
   static const std::vector<SongFixture>& Songs();
+  // Songs with hostile texts (escapes of every kind, a 7 MB title, a 1 MB
+  // lyric line): never in the round robin, played only when queued.
+  static const std::vector<SongFixture>& QueuedOnlySongs();
   // Makes the next playlist answers (any channel) give these sids in order,
   // then go back to the round robin.
   void QueueSongs(std::vector<std::string> sids);

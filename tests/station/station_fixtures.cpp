@@ -109,6 +109,45 @@ const std::vector<SongFixture>& Station::Songs() {
   return songs;
 }
 
+namespace {
+
+std::string Repeat(std::string_view piece, std::size_t bytes) {
+  std::string out;
+  out.reserve(bytes + piece.size());
+  while (out.size() < bytes) out += piece;
+  return out;
+}
+
+std::vector<SongFixture> MakeQueuedOnlySongs() {
+  std::vector<SongFixture> songs;
+  songs.push_back(
+      Song("2001", "e5c1", R"(Say \"Hi\" \u2014 \ud83c\udfb5\t\\o\/)", R"(AC\/DC \\ Friends)",
+           R"(Tab\tAlbum)", R"(\/subject\/7400003\/)", "128", "cover-a.jpg", "tone-a.mp3",
+           LyricJson(R"([00:00.00]\"quoted\" a\/b\r\n[00:01.00]\u6674\u7a7a \ud83c\udfb5\r\n)",
+                     "escapes", "2001"),
+           "every JSON escape the service may write, in title, artist and lyric lines (quote, "
+           "slash, backslash, tab, \\u with a surrogate pair); shown with the escapes undone"));
+  songs.push_back(Song("2002", "f6d2", "长" + Repeat("很长的标题", 7u << 20), "Long Title Band",
+                       "长专辑", R"(\/subject\/2170967\/)", "128", "cover-b.png", "tone-b.m4a",
+                       LyricJson(R"([00:00.00]short\r\n)", "long title", "2002"),
+                       "a 7 MB title: what is shown is cut, memory stays bounded"));
+  const std::string longLine = Repeat("一行很长的歌词", 1u << 20);
+  songs.push_back(Song("2003", "a7e3", "长歌词", "Long Lyric Band", "长歌词专辑",
+                       R"(\/subject\/2170967\/)", "128", "cover-c.jpg", "tone-c.mp3",
+                       LyricJson("[00:00.00]" + longLine + R"(\r\n[00:01.00]b)" + longLine +
+                                     R"(\r\n[00:02.00]c)" + longLine + R"(\r\n)",
+                                 "长歌词", "2003"),
+                       "three lyric lines of 1 MB each: the label and the overlay get them cut"));
+  return songs;
+}
+
+}  // namespace
+
+const std::vector<SongFixture>& Station::QueuedOnlySongs() {
+  static const std::vector<SongFixture> songs = MakeQueuedOnlySongs();
+  return songs;
+}
+
 const std::vector<ChannelFixture>& Channels() {
   static const std::vector<ChannelFixture> channels = {
       {"-10", "豆瓣精选"}, {"1", "华语"},       {"2", "欧美"},       {"3", "七零"},
@@ -135,6 +174,9 @@ const std::vector<AlbumFixture>& Albums() {
 
 const SongFixture* FindSong(std::string_view sid) {
   for (const SongFixture& song : Station::Songs()) {
+    if (song.sid == sid) return &song;
+  }
+  for (const SongFixture& song : Station::QueuedOnlySongs()) {
     if (song.sid == sid) return &song;
   }
   return nullptr;

@@ -1,6 +1,8 @@
 #include "platform/formats/profile_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "platform/formats/text.h"
@@ -15,25 +19,27 @@
 namespace orvane {
 namespace {
 
-// A settings file holds nine short lines. Anything bigger than this is not
-// ours: it reads as empty and is never rewritten, so a stray huge file is
-// neither loaded into memory nor truncated by a save.
-constexpr off_t kMaxProfileBytes = 1 << 20;
+// A settings file holds nine short lines, but one that also carries a long
+// tail of other text still gives its keys. Anything beyond this bound is not
+// ours: it counts as missing, is never loaded into memory and never rewritten.
+constexpr off_t kMaxProfileBytes = 4 << 20;
 
 enum class Load { Missing, Ok, Refused };
 
-// The raw bytes of a regular file of at most kMaxProfileBytes.
-Load ReadWholeFile(const std::string& path, std::string& bytes, mode_t* mode) {
+// The raw bytes of a regular file of at most kMaxProfileBytes. The open never
+// blocks: a FIFO or a device in the file's place is refused, not waited on.
+Load ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info) {
   bytes.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT ? Load::Missing : Load::Refused;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileBytes) {
     ::close(fd);
     return Load::Refused;
   }
-  if (mode) *mode = st.st_mode & 07777;
-  char buf[8192];
+  if (info) *info = st;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
@@ -50,6 +56,12 @@ Load ReadWholeFile(const std::string& path, std::string& bytes, mode_t* mode) {
   }
   ::close(fd);
   return Load::Ok;
+}
+
+// Write permission as the user set it: the mode's write bits count even for
+// root, so a file or directory made read-only to pin the settings stays so.
+bool MayWrite(const std::string& path, const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
 bool IsBlank(char c) {
@@ -90,19 +102,13 @@ struct Line {
   std::size_t next = 0;  // start of the following line
 };
 
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    Line line;
-    line.begin = pos;
-    line.end = nl == std::string_view::npos ? text.size() : nl;
-    line.next = nl == std::string_view::npos ? text.size() : nl + 1;
-    lines.push_back(line);
-    pos = line.next;
-  }
-  return lines;
+Line LineAt(std::string_view text, std::size_t pos) {
+  const std::size_t nl = text.find('\n', pos);
+  Line line;
+  line.begin = pos;
+  line.end = nl == std::string_view::npos ? text.size() : nl;
+  line.next = nl == std::string_view::npos ? text.size() : nl + 1;
+  return line;
 }
 
 // "[name]" -> name; false for any other line.
@@ -129,23 +135,25 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 struct Place {
   bool sectionFound = false;
   bool keyFound = false;
-  std::size_t keyLine = 0;   // index of the key's line
+  Line keyLine;              // the key's line
   std::size_t insertAt = 0;  // byte offset for a new key line
 };
 
-Place Locate(std::string_view text, const std::vector<Line>& lines, std::string_view section,
-             std::string_view key) {
+// Walks the file a line at a time: a big file costs no more than its bytes.
+Place Locate(std::string_view text, std::string_view section, std::string_view key) {
   Place place;
   bool inSection = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Line l = LineAt(text, pos);
+    pos = l.next;
+    std::string_view line = text.substr(l.begin, l.end - l.begin);
     std::string_view name;
     if (SectionName(line, name)) {
       if (inSection) break;  // the section ended; the key was not in it
       inSection = SameName(name, section);
       if (inSection) {
         place.sectionFound = true;
-        place.insertAt = lines[i].next;
+        place.insertAt = l.next;
       }
       continue;
     }
@@ -153,12 +161,12 @@ Place Locate(std::string_view text, const std::vector<Line>& lines, std::string_
     std::string_view k, v;
     if (KeyValue(line, k, v) && SameName(k, key)) {
       place.keyFound = true;
-      place.keyLine = i;
+      place.keyLine = l;
       return place;
     }
     // A new key goes after the section's last non-blank line, not after the
     // blank lines that separate it from the next section.
-    if (!Trim(line).empty()) place.insertAt = lines[i].next;
+    if (!Trim(line).empty()) place.insertAt = l.next;
   }
   return place;
 }
@@ -193,25 +201,114 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Writes a sibling temporary file and renames it over `path`, so a reader or a
-// crash sees either the old file or the new one, never a mixture.
-bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr std::size_t kTempSuffix = 6;  // "gcsz.ini.Ab3xQ9", as mkstemp names them
+
+bool IsTempSuffix(std::string_view s) {
+  if (s.size() != kTempSuffix) return false;
+  for (char c : s) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
-  int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return true;
+}
+
+// A save holds an exclusive lock on its temporary file until the rename, and
+// the lock dies with its process. So a temporary file beside `target` that
+// can be locked is the leftover of a save that was killed: remove it.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string dirPath = DirectoryOf(target);
+  const std::string prefix = BaseNameOf(target) + ".";
+  DIR* dir = ::opendir(dirPath.c_str());
+  if (dir == nullptr) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || !IsTempSuffix(name.substr(prefix.size()))) continue;
+    const int fd =
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// A new, locked temporary file beside `target`, created with `mode` as the
+// umask lets it; -1 when none can be made.
+int CreateTemporary(const std::string& target, mode_t mode, std::string& tmp) {
+  static constexpr char kAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = target + ".";
+    for (std::size_t i = 0; i < kTempSuffix; ++i) tmp.push_back(kAlphabet[pick(random)]);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    // Another save's clean-up may have taken it between the create and the lock.
+    struct stat st {};
+    if (::flock(fd, LOCK_EX) != 0) {
+      ::unlink(tmp.c_str());
+      ::close(fd);
+      return -1;
+    }
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
+// Writes a sibling temporary file and renames it over `target`, so a reader
+// or a crash sees either the old file or the new one, never a mixture. An
+// existing file keeps its mode and, where allowed, its owner; a new one gets
+// 0666 less the umask, as any file the user's programs make.
+bool ReplaceFile(const std::string& target, std::string_view bytes, const struct stat* old) {
+  RemoveStaleTemporaries(target);
+  std::string tmp;
+  const int fd = CreateTemporary(target, old ? (old->st_mode & 07777) : 0666, tmp);
+  if (fd < 0) return false;
+  bool ok = true;
+  if (old) {
+    // Where allowed the new file keeps the old one's owner; elsewhere it is ours.
+    [[maybe_unused]] const int chowned = ::fchown(fd, old->st_uid, old->st_gid);
+    ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+  }
+  ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  ::close(fd);  // the lock goes only after the rename
+  if (!ok) return false;
+  int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);  // the rename itself survives a power cut
     ::close(dir);
   }
   return true;
+}
+
+// The file a write goes to: `path` itself, or the file a symbolic link named
+// `path` leads to, so settings kept in a linked file stay in it. A link that
+// leads nowhere gives nothing: it is not replaced by a file of our own.
+std::optional<std::string> WriteTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return path;
+    return std::nullopt;
+  }
+  if (!S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+  return std::string(resolved);
 }
 
 // Values are single-line: a line break would start a new key in the file.
@@ -224,22 +321,38 @@ std::string OneLine(std::string_view s) {
 
 }  // namespace
 
-std::string ReadProfileString(const std::string& path, std::string_view section,
-                              std::string_view key) {
-  std::string bytes;
-  if (ReadWholeFile(path, bytes, nullptr) != Load::Ok) return {};
+namespace {
+
+std::string ValueIn(std::string_view bytes, std::string_view section, std::string_view key) {
   const std::string gbkSection = Utf8ToGbk(section);
   const std::string gbkKey = Utf8ToGbk(key);
-  const std::vector<Line> lines = SplitLines(bytes);
-  Place place = Locate(bytes, lines, gbkSection, gbkKey);
+  const Place place = Locate(bytes, gbkSection, gbkKey);
   if (!place.keyFound) return {};
-  const Line& line = lines[place.keyLine];
+  const Line& line = place.keyLine;
   std::string_view k, v;
-  KeyValue(std::string_view(bytes).substr(line.begin, line.end - line.begin), k, v);
+  KeyValue(bytes.substr(line.begin, line.end - line.begin), k, v);
   // Surrounding quotes of one kind are dropped, as the system's reader drops them.
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = v.substr(1, v.size() - 2);
   return GbkToUtf8(CapValue(v));
+}
+
+}  // namespace
+
+std::string ReadProfileString(const std::string& path, std::string_view section,
+                              std::string_view key) {
+  std::string bytes;
+  if (ReadWholeFile(path, bytes, nullptr) != Load::Ok) return {};
+  return ValueIn(bytes, section, key);
+}
+
+std::vector<std::string> ReadProfileStrings(const std::string& path, std::string_view section,
+                                            std::span<const std::string_view> keys) {
+  std::vector<std::string> values(keys.size());
+  std::string bytes;
+  if (ReadWholeFile(path, bytes, nullptr) != Load::Ok) return values;
+  for (std::size_t i = 0; i < keys.size(); ++i) values[i] = ValueIn(bytes, section, keys[i]);
+  return values;
 }
 
 namespace {
@@ -257,12 +370,11 @@ std::string WithKey(const std::string& bytes, bool existed, std::string_view sec
   const std::string eol = lf ? "\n" : "\r\n";
   const std::string keyLine = gbkKey + "=" + gbkValue;
 
-  const std::vector<Line> lines = SplitLines(bytes);
-  Place place = Locate(bytes, lines, gbkSection, gbkKey);
+  const Place place = Locate(bytes, gbkSection, gbkKey);
   std::string out;
   out.reserve(bytes.size() + keyLine.size() + gbkSection.size() + 8);
   if (place.keyFound) {
-    const Line& line = lines[place.keyLine];
+    const Line& line = place.keyLine;
     std::size_t end = line.end;
     if (end > line.begin && bytes[end - 1] == '\r') --end;  // keep the line's own CR
     out.append(bytes, 0, line.begin);
@@ -291,21 +403,34 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
 
 bool WriteProfileStrings(const std::string& path, std::string_view section,
                          std::span<const std::pair<std::string_view, std::string_view>> keys) {
+  const std::optional<std::string> target = WriteTarget(path);
+  if (!target) return false;
+  // A read-only directory or file pins the settings: it is left as it is,
+  // although a rename would only need the directory's permission.
+  const std::string dir = DirectoryOf(*target);
+  struct stat dirInfo {};
+  if (::stat(dir.c_str(), &dirInfo) != 0 || !MayWrite(dir, dirInfo)) return false;
   std::string bytes;
-  mode_t mode = 0644;
-  Load load = ReadWholeFile(path, bytes, &mode);
+  struct stat info {};
+  const Load load = ReadWholeFile(*target, bytes, &info);
   if (load == Load::Refused) return false;
   bool existed = load == Load::Ok;
+  if (existed && !MayWrite(*target, info)) return false;
   for (const auto& [key, value] : keys) {
     bytes = WithKey(bytes, existed, section, key, value);
     existed = true;
   }
-  return ReplaceFile(path, bytes, mode);
+  return ReplaceFile(*target, bytes, load == Load::Ok ? &info : nullptr);
 }
 
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ProfileFileReadable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxProfileBytes;
 }
 
 std::string RunDirectory() {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace orvane {
 namespace {
@@ -44,6 +45,127 @@ bool Iconv(std::string_view in, const char* to, const char* from, std::string& o
   out.append(buf, static_cast<std::size_t>(outp - buf));
   iconv_close(cd);
   return true;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The four hex digits of a \u escape at `at`, or -1.
+long Hex4(std::string_view s, std::size_t at) {
+  if (at + 4 > s.size()) return -1;
+  long v = 0;
+  for (std::size_t k = at; k < at + 4; ++k) {
+    const char c = s[k];
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      return -1;
+    }
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The escape that starts with the backslash at s[i]: its character and its
+// length in bytes; length 0 when it is no escape the service writes.
+std::size_t DecodeEscape(std::string_view s, std::size_t i, char32_t& cp) {
+  if (i + 1 >= s.size()) return 0;  // a backslash at the very end
+  // The two-character escapes and what each stands for.
+  constexpr std::string_view kNames = "/\"\\bfnrt";
+  constexpr std::string_view kMeanings = "/\"\\\b\f\n\r\t";
+  const std::size_t simple = kNames.find(s[i + 1]);
+  if (simple != std::string_view::npos) {
+    cp = static_cast<unsigned char>(kMeanings[simple]);
+    return 2;
+  }
+  if (s[i + 1] != 'u') return 0;
+  const long unit = Hex4(s, i + 2);
+  if (unit < 0) return 0;
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    // A high surrogate counts only with a low one right after it.
+    if (i + 7 < s.size() && s[i + 6] == '\\' && s[i + 7] == 'u') {
+      const long low = Hex4(s, i + 8);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+             (static_cast<char32_t>(low) - 0xDC00);
+        return 12;
+      }
+    }
+    cp = kReplacement;
+    return 6;
+  }
+  cp = (unit >= 0xDC00 && unit <= 0xDFFF) ? kReplacement : static_cast<char32_t>(unit);
+  return 6;
+}
+
+// Undoes the escapes of `s`, stopping once `out` holds more than `limit`
+// bytes. With `forDisplay`, line breaks and tabs become blanks and other
+// control characters go.
+void Unescape(std::string_view s, std::size_t limit, bool forDisplay, std::string& out) {
+  auto put = [&](char32_t cp) {
+    if (forDisplay && cp < 0x20) {
+      if (cp == '\n' || cp == '\r' || cp == '\t') out.push_back(' ');
+      return;
+    }
+    if (forDisplay && cp == 0x7F) return;
+    AppendUtf8(out, cp);
+  };
+  std::size_t i = 0;
+  while (i < s.size() && out.size() <= limit) {
+    const std::size_t slash = s.find('\\', i);
+    const std::size_t plainEnd = slash == std::string_view::npos ? s.size() : slash;
+    // Plain bytes go over as they are (they are UTF-8 already), a bounded slice at a time.
+    while (i < plainEnd && out.size() <= limit) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if (forDisplay && (c < 0x20 || c == 0x7F)) {
+        put(c);
+        ++i;
+        continue;
+      }
+      std::size_t run = i;
+      const std::size_t room = limit + 1 - out.size();
+      const std::size_t stop = plainEnd - i > room ? i + room : plainEnd;
+      while (run < stop) {
+        const unsigned char r = static_cast<unsigned char>(s[run]);
+        if (forDisplay && (r < 0x20 || r == 0x7F)) break;
+        ++run;
+      }
+      out.append(s.substr(i, run - i));
+      i = run;
+    }
+    if (i >= s.size() || out.size() > limit || i < plainEnd) break;
+    char32_t cp = 0;
+    const std::size_t length = DecodeEscape(s, i, cp);
+    if (length == 0) {
+      out.push_back('\\');  // not an escape: the backslash stays
+      ++i;
+      continue;
+    }
+    put(cp);
+    i += length;
+  }
 }
 
 }  // namespace
@@ -119,6 +241,25 @@ std::string ReplaceAll(std::string_view source, std::string_view from, std::stri
 
 std::string UndoJsonSlashes(std::string_view text) {
   return ReplaceAll(text, "\\/", "/");
+}
+
+std::string UndoJsonEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  Unescape(text, std::numeric_limits<std::size_t>::max() / 2, false, out);
+  return out;
+}
+
+std::string ShownText(std::string_view raw) {
+  std::string out;
+  Unescape(raw, kShownTextMaxBytes, true, out);
+  if (out.size() <= kShownTextMaxBytes) return out;
+  constexpr std::string_view kEllipsis = "…";
+  std::size_t keep = kShownTextMaxBytes - kEllipsis.size();
+  while (keep > 0 && !IsCharStart(out, keep)) --keep;
+  out.resize(keep);
+  out.append(kEllipsis);
+  return out;
 }
 
 std::string GbkToUtf8(std::string_view gbk) {

@@ -56,6 +56,22 @@ std::string ReplaceAll(std::string_view source, std::string_view from, std::stri
 // "https:\/\/host\/a" becomes "https://host/a".
 std::string UndoJsonSlashes(std::string_view text);
 
+// Undoes the JSON escapes the service writes inside its values: the
+// two-character escapes \/ \" \\ \b \f \n \r \t, and \uXXXX (a surrogate pair
+// makes one character, a lone surrogate becomes U+FFFD). An escape that is
+// not one of these (\x, \u12, a backslash at the very end) stays as it is.
+std::string UndoJsonEscapes(std::string_view text);
+
+// Longest text, in bytes, that a label, the window title, the overlay or the
+// clipboard is given; a longer one is cut before it and ends in "…".
+inline constexpr std::size_t kShownTextMaxBytes = 1024;
+
+// A value taken raw from the service, as the user is to read it: its JSON
+// escapes undone, line breaks and tabs shown as one blank each, other control
+// characters dropped, and cut to kShownTextMaxBytes on a character boundary.
+// Only the first few kilobytes of `raw` are looked at, however long it is.
+std::string ShownText(std::string_view raw);
+
 // GBK <-> UTF-8 through iconv. Bytes that do not convert are replaced by '?'.
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);

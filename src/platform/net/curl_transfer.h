@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/net/http_get.h"
@@ -29,6 +30,9 @@ struct TransferLimits {
   long lowSpeedSeconds = 5;
   bool followRedirects = true;
   long maxRedirects = 10;
+  // Certificate authorities trusted in place of the system's store (a PEM
+  // file); empty: the system's. Tests trust a certificate of their own so.
+  std::string caFile = {};
 };
 
 // curl_global_init, once per process, from whichever thread comes first.
