@@ -49,9 +49,9 @@ MediaSnapshot TakeMediaSnapshot(const Context& ctx) {
   s.canPause = true;
   // The service's song id; a song without one still is a track.
   s.trackId = song.sid.empty() ? std::string("song") : song.sid;
-  s.title = UndoJsonSlashes(song.info(6));
-  s.artist = UndoJsonSlashes(song.info(4));
-  s.album = UndoJsonSlashes(song.info(2));
+  s.title = ShownText(song.info(6));
+  s.artist = ShownText(song.info(4));
+  s.album = ShownText(song.info(2));
   s.artUrl = UndoJsonSlashes(song.info(1));
   if (ctx.state.player) {
     const double seconds = ctx.state.player->GetDuration();
@@ -190,8 +190,9 @@ void DesktopSession::UpdateTrayMenu() {
 void DesktopSession::Refresh() {
   if (mpris_) mpris_->Publish(TakeMediaSnapshot(ctx_));
   if (tray_) {
-    // The window's title: the song's title and artist once one plays.
-    tray_->SetToolTip(UndoJsonSlashes(ui_.Caption(Ui::kWindow)));
+    // The window's title: the song's title and artist once one plays, already
+    // in the form the user reads.
+    tray_->SetToolTip(ui_.Caption(Ui::kWindow));
     UpdateTrayMenu();
   }
 }
