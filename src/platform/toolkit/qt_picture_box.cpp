@@ -9,7 +9,9 @@ QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {
     if (frames_ <= 0) return;
     frame_ = (frame_ + 1) % frames_;
-    update();
+    // Nothing to draw while the box cannot be seen (a minimised window); the
+    // count goes on, so the animation resumes where it would have been.
+    if (isVisible() && !window()->isMinimized()) update();
   });
 }
 
@@ -19,6 +21,8 @@ void QtPictureBox::clear() {
   image_ = QImage();
   svg_.reset();
   framePainter_ = nullptr;
+  drawnFrames_.clear();
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
   frames_ = 0;
   frame_ = 0;
   timer_.stop();
@@ -42,6 +46,8 @@ void QtPictureBox::setAnimation(FramePainter painter, int frames, int frameMs) {
   clear();
   framePainter_ = std::move(painter);
   frames_ = frames;
+  // Every frame covers the whole box: what lies behind it needs no repaint.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
   timer_.setInterval(frameMs);
   update();
 }
@@ -72,9 +78,30 @@ void QtPictureBox::paintEvent(QPaintEvent*) {
   } else if (svg_) {
     svg_->render(&p, box);
   } else if (framePainter_) {
-    p.fillRect(box, Qt::white);
-    framePainter_(p, box, frame_);
+    p.drawPixmap(0, 0, Frame(frame_));
   }
+}
+
+// A frame is drawn once, at the box's size and the screen's pixel ratio, and
+// kept: the loop repeats it every few seconds for as long as a song plays.
+const QPixmap& QtPictureBox::Frame(int frame) {
+  const qreal ratio = devicePixelRatioF();
+  if (drawnFrames_.size() != static_cast<std::size_t>(frames_) || drawnSize_ != size() ||
+      drawnRatio_ != ratio) {
+    drawnFrames_.assign(static_cast<std::size_t>(std::max(frames_, 1)), QPixmap());
+    drawnSize_ = size();
+    drawnRatio_ = ratio;
+  }
+  QPixmap& drawn = drawnFrames_[static_cast<std::size_t>(frame) % drawnFrames_.size()];
+  if (drawn.isNull()) {
+    drawn = QPixmap(size() * ratio);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::white);
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::Antialiasing);
+    framePainter_(p, QRectF(rect()), frame);
+  }
+  return drawn;
 }
 
 }  // namespace orvane
