@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <set>
 
@@ -66,6 +67,59 @@ TEST(PictureBoxAnimation, ShowsEachFrameAsDrawnAndStopsOnTheFirst) {
   // A picture in place of the animation is no longer painted as opaque.
   box.setImage(QImage());
   EXPECT_FALSE(box.testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A window docked at a screen edge, all but a strip of it off the screen:
+// the indicator there is not drawn, yet keeps time, and is drawn again once
+// the window is back.
+TEST(PictureBoxAnimation, NotDrawnWhereNoScreenShowsIt) {
+  QWidget window;
+  window.setGeometry(100, 100, 200, 200);
+  QtPictureBox box(&window);
+  box.setGeometry(16, 16, 20, 20);
+  box.setAnimation(PaintIndicatorFrame, kIndicatorFrames, kIndicatorFrameMs);
+  window.show();
+  RunEventLoop(50);
+  PaintCounter counter;
+  box.installEventFilter(&counter);
+  box.setAnimationRunning(true);
+
+  const QRect screen = window.screen()->virtualGeometry();
+  struct Place {
+    const char* where;
+    QPoint corner;
+    bool drawn;
+  };
+  const Place places[] = {
+      {"in the middle", screen.center() - QPoint(100, 100), true},
+      {"hidden at the top", QPoint(screen.center().x(), screen.top() + 3 - 200), false},
+      {"hidden at the left", QPoint(screen.left() + 3 - 200, screen.center().y()), false},
+      {"back in the middle", screen.center() - QPoint(100, 100), true},
+  };
+  for (const Place& place : places) {
+    window.move(place.corner);
+    RunEventLoop(50);
+    counter.paints = 0;
+    const int before = box.frame();
+    RunEventLoop(8 * kIndicatorFrameMs);
+    EXPECT_NE(box.frame(), before) << place.where;
+    if (place.drawn) {
+      EXPECT_GT(counter.paints, 0) << place.where;
+    } else {
+      EXPECT_EQ(counter.paints, 0) << place.where;
+    }
+  }
 }
 
 }  // namespace

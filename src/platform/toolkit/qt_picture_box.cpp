@@ -1,6 +1,7 @@
 #include "platform/toolkit/qt_picture_box.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
 
 namespace orvane {
@@ -9,9 +10,10 @@ QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {
     if (frames_ <= 0) return;
     frame_ = (frame_ + 1) % frames_;
-    // Nothing to draw while the box cannot be seen (a minimised window); the
+    // Nothing to draw while the box cannot be seen: a minimised window, or
+    // one docked at a screen edge with only a strip of it left on screen. The
     // count goes on, so the animation resumes where it would have been.
-    if (isVisible() && !window()->isMinimized()) update();
+    if (isVisible() && !window()->isMinimized() && OnAnyScreen()) update();
   });
 }
 
@@ -80,6 +82,15 @@ void QtPictureBox::paintEvent(QPaintEvent*) {
   } else if (framePainter_) {
     p.drawPixmap(0, 0, Frame(frame_));
   }
+}
+
+// From the window's own geometry, which Qt keeps: no question to the display.
+bool QtPictureBox::OnAnyScreen() const {
+  const QWidget* top = window();
+  const QScreen* screen = top->screen();
+  if (screen == nullptr) return true;
+  const QRect box(top->geometry().topLeft() + mapTo(top, QPoint(0, 0)), size());
+  return screen->virtualGeometry().intersects(box);
 }
 
 // A frame is drawn once, at the box's size and the screen's pixel ratio, and

@@ -38,6 +38,7 @@ class QtPictureBox : public QWidget {
 
  private:
   const QPixmap& Frame(int frame);
+  bool OnAnyScreen() const;
 
   QImage image_;
   std::unique_ptr<QSvgRenderer> svg_;
