@@ -3,12 +3,20 @@
 #   - the time from a next-song click to the player's "playing" state (median of N songs)
 #   - CPU use over 60 s of playback with the overlay shown and lyrics changing
 #   - peak resident memory over that minute
+# beside its floor, measured in the same run and interleaved with it: Debian's
+# mpv playing the station's songs in a loop with the options the program gives
+# libmpv (read from src/platform/media/mpv_media_control.cpp), null audio.
+# Goals: program CPU at most 1.5 x mpv's, peak RSS at most mpv's + 25 MB.
 #   bench/playback.sh [BUILD_DIR] [SECONDS] [SONGS]
+#   REPS=5 bench/playback.sh          (REPS program and mpv runs each, default 3)
+# CPU is user + system time of every thread (the scheduler's accounting, not
+# wall time); the load average is printed beside every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 seconds=${2:-60}
 songs=${3:-15}
+reps=${REPS:-3}
 drive=$build/tools/drive/orvane-drive
 run=$(mktemp -d)
 # The station runs in a process of its own, so only the program is measured.
@@ -34,14 +42,67 @@ for line in sys.stdin:
 print(f"click to playing: median {statistics.median(ms):.0f} ms over {len(ms)} songs (min {min(ms)}, max {max(ms)})")
 '
 
-# 2. A minute of playback with the overlay shown.
-printf 'click 下一曲\nclick 歌词显示\nwait 2000\nstats\nwait %d\nstats\nclose\n' "$((seconds * 1000))" |
-  "$drive" --service "$service" --run-dir "$run" 2>/dev/null |
-  python3 -c '
+# 2. A minute of playback with the overlay shown, REPS times, and as often the
+# floor: bare mpv with the program's own options, the same songs in a loop.
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+mapfile -t mpv_options < <(grep -o 'SetOption(core, "[a-z-]*", "[^"]*")' src/platform/media/mpv_media_control.cpp |
+  sed -E 's/SetOption\(core, "([^"]+)", "([^"]*)"\)/--\1=\2/')
+songs_urls=()
+for f in tests/station/fixtures/audio/*; do songs_urls+=("$service/audio/$(basename "$f")"); done
+
+program_run() {
+  printf 'click 下一曲\nclick 歌词显示\nwait 2000\nstats\nwait %d\nstats\nclose\n' "$((seconds * 1000))" |
+    "$drive" --service "$service" --run-dir "$run" 2>/dev/null |
+    python3 -c '
 import json, sys
 stats = [json.loads(l) for l in sys.stdin if l.startswith("{\"cpuMs\"")]
 a, b = stats[0], stats[1]
-secs = '"$seconds"'
-cpu = (b["cpuMs"] - a["cpuMs"]) / (secs * 1000) * 100
-print(f"playback CPU: {cpu:.2f} % of one core over {secs} s; peak RSS {b['"'"'peakRssKb'"'"'] / 1024:.1f} MB; RSS now {b['"'"'rssKb'"'"'] / 1024:.1f} MB")
+print((b["cpuMs"] - a["cpuMs"]) / ('"$seconds"' * 1000) * 100, b["peakRssKb"] / 1024, b["rssKb"] / 1024)
 '
+}
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+floor_run() {
+  mpv "${mpv_options[@]}" --ao=null --loop-playlist=inf "${songs_urls[@]}" >/dev/null 2>&1 &
+  local pid=$! hz
+  hz=$(getconf CLK_TCK)
+  sleep 2
+  local t0 t1 hwm rss
+  t0=$(ticks "$pid")
+  sleep "$seconds"
+  t1=$(ticks "$pid")
+  hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
+  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" -v h="$hwm" -v r="$rss" \
+    'BEGIN {print (b - a) / hz / s * 100, h / 1024, r / 1024}'
+}
+
+cpus=() peaks=() floor_cpus=() floor_peaks=()
+for rep in $(seq "$reps"); do
+  order=(program floor)
+  (( rep % 2 == 0 )) && order=(floor program)
+  for who in "${order[@]}"; do
+    before=$(load)
+    if [[ $who == program ]]; then
+      read -r cpu peak now < <(program_run)
+      cpus+=("$cpu"); peaks+=("$peak")
+    else
+      read -r cpu peak now < <(floor_run)
+      floor_cpus+=("$cpu"); floor_peaks+=("$peak")
+    fi
+    printf 'run %d %-7s CPU %5.2f %% of one core over %d s; peak RSS %6.1f MB; RSS now %6.1f MB (load %s)\n' \
+      "$rep" "$who" "$cpu" "$seconds" "$peak" "$now" "$before"
+  done
+done
+
+median() { sort -g | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+pc=$(printf '%s\n' "${cpus[@]}" | median); fc=$(printf '%s\n' "${floor_cpus[@]}" | median)
+pp=$(printf '%s\n' "${peaks[@]}" | median); fp=$(printf '%s\n' "${floor_peaks[@]}" | median)
+echo "load at the end: $(load)"
+awk -v pc="$pc" -v fc="$fc" -v pp="$pp" -v fp="$fp" 'BEGIN {
+  printf "%-14s %9s %9s %9s  %s\n", "figure", "program", "mpv", "ratio", "goal"
+  printf "%-14s %9.2f %9.2f %9.2f  %s\n", "cpu_percent", pc, fc, (fc > 0 ? pc / fc : 0), "ratio <= 1.5"
+  printf "%-14s %9.1f %9.1f %+9.1f  %s\n", "peak_rss_mb", pp, fp, pp - fp, "difference <= +25 MB"
+}'

@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
-# Start-up cost of the real program under Xvfb, over several fresh starts:
-#   map_ms   process start (just before exec) to the main window first mapped
+# Start-up cost of the real program under Xvfb, over several fresh starts,
+# beside its floor: a bare Qt 6 window built with the same flags
+# (bench/floor_window.cpp). Both are measured in the same run, interleaved
+# (the order swaps from one start to the next), and each figure is printed as
+# a ratio to the floor's:
+#   map_ms   process start (just before exec) to the window first mapped
 #   rss_mb   resident memory 10 s after start
-#   idle_ms  CPU time (user + system) in the 30 idle seconds after that
-# Goals: map < 150 ms, rss < 80 MB, idle < 30 ms. Prints each run and the medians.
+#   idle_ms  CPU time (user + system, every thread) in the 30 idle seconds after that
+# Goals: map at most 1.5 x the floor's, rss at most 1.3 x, idle at most 30 ms.
 #
-#   bench/startup.sh [program]            default: build/src/orvane
+#   bench/startup.sh [program [floor]]  default: build/release/src/orvane,
+#                                       build/release/bench/floor_window
 #   STARTS=7 IDLE_RUNS=3 bench/startup.sh
 #
-# STARTS fresh starts measure the map time (each ended once mapped);
-# IDLE_RUNS of them run the full 40 s for memory and idle CPU. Each run gets a
-# run directory of its own, so a settings file left by one run never reaches
-# the next. No window manager runs: the window maps as soon as Qt shows it.
+# STARTS fresh starts of each measure the map time (each ended once mapped);
+# IDLE_RUNS of them run the full 40 s for memory and idle CPU, the program and
+# the floor side by side. Each run gets a run directory of its own, so a
+# settings file left by one run never reaches the next. No window manager
+# runs: the window maps as soon as Qt shows it. The load average is printed
+# beside every run: these machines are shared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-program=$(realpath "${1:-build/src/orvane}")
+program=$(realpath "${1:-build/release/src/orvane}")
+floor=$(realpath "${2:-build/release/bench/floor_window}")
 starts=${STARTS:-7}
 idle_runs=${IDLE_RUNS:-3}
 [[ -x "$program" ]] || { echo "startup: no program at $program (build the orvane target)" >&2; exit 1; }
+[[ -x "$floor" ]] || { echo "startup: no floor at $floor (build the floor_window target)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -97,49 +106,81 @@ median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 
 # a tenth of a millisecond.
 cpu_ms() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.1f\n", ns / 1e6}'; }
 
-maps=()
-rss=()
-idle=()
-for run in $(seq "$starts"); do
-  # The program keeps its settings beside itself: give each run a copy.
-  dir="$work/run$run"
-  mkdir -p "$dir"
-  cp "$program" "$dir/"
-  exe="$dir/$(basename "$program")"
-  : >"$work/watch$run.out"
-  "$work/watch" OrvaneV1.3 "$exe" >"$work/watch$run.out" 2>/dev/null &
-  watcher=$!
-  pid=""
-  for _ in $(seq 100); do
-    pid=$(awk '/^pid/ {print $2}' "$work/watch$run.out" 2>/dev/null || true)
-    [[ -n "$pid" ]] && break
-    sleep 0.01
-  done
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f\n", a / b}'; }
+
+# Starts one subject under the watcher; sets started_pid and started_map.
+start() {  # start TITLE RUNDIR EXE [ARGS...]
+  local title=$1 dir=$2 out
+  shift 2
+  out="$dir/watch.out"
+  : >"$out"
+  "$work/watch" "$title" "$@" >"$out" 2>/dev/null &
+  local watcher=$!
   wait "$watcher" || true
-  [[ -n "$pid" ]] || pid=$(awk '/^pid/ {print $2}' "$work/watch$run.out" 2>/dev/null || true)
-  map=$(awk '/^mapped/ {print $2}' "$work/watch$run.out" 2>/dev/null || true)
-  if [[ -z "$pid" || -z "$map" || ! -d /proc/$pid ]]; then
-    echo "run $run: the window did not map (watcher: $(tr '\n' ' ' <"$work/watch$run.out"))"
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-    continue
+  started_pid=$(awk '/^pid/ {print $2}' "$out" 2>/dev/null || true)
+  started_map=$(awk '/^mapped/ {print $2}' "$out" 2>/dev/null || true)
+  if [[ -z "$started_pid" || -z "$started_map" || ! -d /proc/$started_pid ]]; then
+    echo "  $title: the window did not map (watcher: $(tr '\n' ' ' <"$out"))"
+    [[ -n "$started_pid" ]] && kill "$started_pid" 2>/dev/null
+    started_map=""
   fi
-  maps+=("${map:-nan}")
-  line="run $run: map ${map:-?} ms"
+}
+
+rss_mb() { awk '/^VmRSS/ {printf "%.1f\n", $2 / 1024}' "/proc/$1/status" 2>/dev/null || echo 0; }
+
+declare -A maps rss idle
+for run in $(seq "$starts"); do
+  dir="$work/run$run"
+  mkdir -p "$dir/program" "$dir/floor"
+  # The program keeps its settings beside itself: give each run a copy.
+  cp "$program" "$dir/program/"
+  exe="$dir/program/$(basename "$program")"
+  order=(program floor)
+  (( run % 2 == 0 )) && order=(floor program)
+  declare -A pid=()
+  line="run $run (load $(load)):"
+  for who in "${order[@]}"; do
+    if [[ $who == program ]]; then start OrvaneV1.3 "$dir/program" "$exe"
+    else start OrvaneFloor "$dir/floor" "$floor" OrvaneFloor; fi
+    [[ -n "$started_map" ]] || continue
+    pid[$who]=$started_pid
+    maps[$who]+="$started_map "
+  done
   if (( run <= idle_runs )); then
     sleep 10
-    kb=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-    rss+=("$(awk -v k="$kb" 'BEGIN {printf "%.1f", k / 1024}')")
-    c0=$(cpu_ms "$pid")
+    declare -A c0=()
+    for who in "${!pid[@]}"; do
+      rss[$who]+="$(rss_mb "${pid[$who]}") "
+      c0[$who]=$(cpu_ms "${pid[$who]}")
+    done
     sleep 30
-    c1=$(cpu_ms "$pid")
-    idle+=("$(awk -v a="$c0" -v b="$c1" 'BEGIN {printf "%.1f", b - a}')")
-    line+=", rss ${rss[-1]} MB, idle cpu ${idle[-1]} ms"
+    for who in "${!pid[@]}"; do
+      c1=$(cpu_ms "${pid[$who]}")
+      idle[$who]+="$(awk -v a="${c0[$who]}" -v b="$c1" 'BEGIN {printf "%.1f", b - a}') "
+    done
   fi
+  for who in program floor; do
+    [[ -n "${pid[$who]:-}" ]] || continue
+    set -- ${maps[$who]}; line+=" $who map ${!#} ms"
+    if (( run <= idle_runs )); then
+      set -- ${rss[$who]}; line+=", rss ${!#} MB"
+      set -- ${idle[$who]}; line+=", idle ${!#} ms;"
+    else
+      line+=";"
+    fi
+    kill "${pid[$who]}" 2>/dev/null || true
+  done
   echo "$line"
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  unset pid
 done
 
-echo "median map_ms  $(printf '%s\n' "${maps[@]}" | median)  (goal < 150)"
-echo "median rss_mb  $(printf '%s\n' "${rss[@]}" | median)  (goal < 80)"
-echo "median idle_ms $(printf '%s\n' "${idle[@]}" | median)  (goal < 30, over 30 s)"
+med() { if [[ -z "${1// /}" ]]; then echo -; else printf "%s\n" $1 | median; fi; }
+pm=$(med "${maps[program]:-}"); fm=$(med "${maps[floor]:-}")
+pr=$(med "${rss[program]:-}"); fr=$(med "${rss[floor]:-}")
+pi=$(med "${idle[program]:-}"); fi_=$(med "${idle[floor]:-}")
+echo "load at the end: $(load)"
+printf '%-8s %10s %10s %8s  %s\n' figure program floor ratio goal
+printf '%-8s %10s %10s %8s  %s\n' map_ms "$pm" "$fm" "$(ratio "$pm" "$fm")" "ratio <= 1.5"
+printf '%-8s %10s %10s %8s  %s\n' rss_mb "$pr" "$fr" "$(ratio "$pr" "$fr")" "ratio <= 1.3"
+printf '%-8s %10s %10s %8s  %s\n' idle_ms "$pi" "$fi_" "-" "program <= 30 ms in 30 s"

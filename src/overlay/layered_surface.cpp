@@ -30,6 +30,8 @@ void LayeredSurface::Push(const QImage& picture, const QRect& changed) {
                   picture.constScanLine(y) + area.left() * 4, bytes);
     }
   }
+  static std::uint64_t pushes = 0;
+  lastPush_ = ++pushes;
   UpdateInputMask(area);
   window_->update(area);
 }

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
+#include <cstdint>
 
 namespace orvane {
 
@@ -24,6 +25,9 @@ class LayeredSurface : public QObject {
   void Push(const QImage& picture, const QRect& changed = QRect());
 
   const QImage& Picture() const { return picture_; }
+  // Names the last push: unique among every push to every surface of the
+  // process, so a renderer can tell whether what it pushed is still shown.
+  std::uint64_t LastPush() const { return lastPush_; }
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -34,6 +38,7 @@ class LayeredSurface : public QObject {
   QWidget* window_;
   QImage picture_;
   QRegion input_;
+  std::uint64_t lastPush_ = 0;
 };
 
 // The region of the picture's pixels with alpha > 0 inside `area`.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "overlay/glyph_cache.h"
+#include "overlay/layered_surface.h"
 #include "overlay/lyrics_window.h"
 
 namespace orvane {
@@ -94,6 +95,7 @@ void LyricsWindow::SetText(std::string_view line, std::optional<int> percent) {
 
 void LyricsWindow::Render() {
   if (width_ <= 0 || height_ <= 0) return;
+  if (StillShown()) return;
   // One buffer for the life of the window; each render must still start from
   // a fully transparent picture, so what the last one painted is cleared.
   QRect changed = painted_;
@@ -116,6 +118,19 @@ void LyricsWindow::Render() {
     PaintText(painter);
   }
   PushLayered(changed.united(painted_));
+  rendered_.reset();
+  if (hwnd_) {
+    rendered_ = Rendered{text_, highlightPercent_, look_, QSize(width_, height_), backgroundBrush_,
+                         LayeredSurface::Of(hwnd_.data())->LastPush()};
+  }
+}
+
+bool LyricsWindow::StillShown() const {
+  if (!rendered_ || !hwnd_) return false;
+  const Rendered& r = *rendered_;
+  return r.text == text_ && r.percent == highlightPercent_ && r.look == look_ &&
+         r.size == QSize(width_, height_) && r.background == backgroundBrush_ &&
+         r.push == LayeredSurface::Of(hwnd_.data())->LastPush();
 }
 
 void LyricsWindow::PaintBackground(QPainter& painter) {

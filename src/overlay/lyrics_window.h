@@ -150,6 +150,8 @@ class LyricsWindow {
   void ComposeSprite(GlyphCache& glyphs);
   void ComposeLayer(GlyphCache& glyphs, QPainter& sprite, const std::optional<QPen>& outline,
                     int mode, const std::array<std::uint32_t, 2>& colours);
+  // Whether the window still shows a render of exactly the present line and look.
+  bool StillShown() const;
   // A new look: the composed sprite no longer answers for it.
   void LookChanged();
 
@@ -178,6 +180,18 @@ class LyricsWindow {
   std::shared_ptr<GlyphCache> cache_;
   std::uint64_t look_ = 0;  // changes with every setter of the text's look
   QRect painted_;           // the part of picture_ the last render painted
+  // What the last render drew and which push put it on the window. A render
+  // of the same line in the same look, still on the window, has nothing to
+  // add: the window keeps showing that picture, pixel for pixel.
+  struct Rendered {
+    QString text;
+    int percent = 0;
+    std::uint64_t look = 0;
+    QSize size;
+    std::optional<QBrush> background;
+    std::uint64_t push = 0;
+  };
+  std::optional<Rendered> rendered_;
   QRectF textBox_;
 };
 

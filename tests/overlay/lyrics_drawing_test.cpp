@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <functional>
+#include <memory>
 
+#include "overlay/layered_surface.h"
 #include "overlay/lyrics_window.h"
 
 namespace orvane {
@@ -276,6 +279,64 @@ TEST_F(DrawingTest, SettersWithoutRedrawLeaveThePictureAlone) {
   overlay.Render();
   EXPECT_NE(overlay.Picture(), before);
   EXPECT_EQ(overlay.Font()->family(), "AR PL UMing CN");
+}
+
+// The window keeps the picture last pushed into it. A render that would push
+// the very same picture leaves it alone; whatever changes the picture, or a
+// push from another object drawing into the same window, brings a new one.
+TEST_F(DrawingTest, ARenderPushesOnlyWhatTheWindowDoesNotShowYet) {
+  const LayeredSurface* surface = LayeredSurface::Of(overlay.GetHandle());
+  overlay.SetText("同一行歌词");
+  const std::uint64_t first = surface->LastPush();
+  const QImage shown = surface->Picture().copy();
+  overlay.SetText("同一行歌词");
+  overlay.Render();
+  EXPECT_EQ(surface->LastPush(), first);
+  EXPECT_EQ(surface->Picture(), shown);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"another line", [&] { overlay.SetText("下一行歌词"); }},
+      {"a highlight share", [&] { overlay.SetText("下一行歌词", 40); }},
+      {"the colours", [&] {
+         overlay.SetTextStyle(kGreen, kBlue, 0, kGradientSolid);
+         overlay.Render();
+       }},
+      {"a background", [&] { overlay.SetBackground(kBlue, 90, true); }},
+      {"no background", [&] { overlay.SetBackground(kBlue, 0, true); }},
+      {"the shadow", [&] { overlay.SetShadow(kRed, 200, 4, true); }},
+      {"the font", [&] {
+         overlay.SetFont("楷体", 50, true);
+         overlay.Render();
+       }},
+  };
+  for (const Change& change : changes) {
+    const std::uint64_t before = surface->LastPush();
+    change.apply();
+    EXPECT_NE(surface->LastPush(), before) << change.what;
+    const std::uint64_t after = surface->LastPush();
+    overlay.Render();
+    EXPECT_EQ(surface->LastPush(), after) << change.what << ", rendered again";
+  }
+
+  // A copy draws into the same window: once it has pushed its own line, the
+  // original's line is no longer what the window shows.
+  overlay.SetText("原来的一行");
+  const QImage original = surface->Picture().copy();
+  std::unique_ptr<LyricsWindow> copy = overlay.Copy();
+  copy->SetText("副本的一行");
+  ASSERT_NE(surface->Picture(), original);
+  overlay.Render();
+  EXPECT_EQ(surface->Picture(), original);
+
+  // A window made anew gets the line at once.
+  overlay.Destroy();
+  ASSERT_TRUE(overlay.Create(800, 200));
+  overlay.SetText("原来的一行");
+  EXPECT_EQ(LayeredSurface::Of(overlay.GetHandle())->Picture(), original);
 }
 
 TEST_F(DrawingTest, ALineWiderThanTheWindowStaysCentredAndUnwrapped) {

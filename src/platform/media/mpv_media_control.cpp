@@ -412,6 +412,12 @@ bool MpvMediaControl::Impl::Start() {
   SetOption(core, "idle", "yes");  // stay alive between songs
   SetOption(core, "ytdl", "no");
   SetOption(core, "load-scripts", "no");
+  // The built-in scripts are not covered by load-scripts: each would run a
+  // Lua interpreter on a thread of its own for the whole run, to serve a
+  // statistics page, a console and profiles that nothing here shows or uses.
+  SetOption(core, "load-stats-overlay", "no");
+  SetOption(core, "load-osd-console", "no");
+  SetOption(core, "load-auto-profiles", "no");
   SetOption(core, "osc", "no");
   SetOption(core, "input-default-bindings", "no");
   SetOption(core, "vid", "no");

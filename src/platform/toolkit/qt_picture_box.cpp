@@ -1,6 +1,7 @@
 #include "platform/toolkit/qt_picture_box.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
 
 namespace orvane {
@@ -9,7 +10,10 @@ QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {
     if (frames_ <= 0) return;
     frame_ = (frame_ + 1) % frames_;
-    update();
+    // Nothing to draw while the box cannot be seen: a minimised window, or
+    // one docked at a screen edge with only a strip of it left on screen. The
+    // count goes on, so the animation resumes where it would have been.
+    if (isVisible() && !window()->isMinimized() && OnAnyScreen()) update();
   });
 }
 
@@ -19,6 +23,8 @@ void QtPictureBox::clear() {
   image_ = QImage();
   svg_.reset();
   framePainter_ = nullptr;
+  drawnFrames_.clear();
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
   frames_ = 0;
   frame_ = 0;
   timer_.stop();
@@ -42,6 +48,8 @@ void QtPictureBox::setAnimation(FramePainter painter, int frames, int frameMs) {
   clear();
   framePainter_ = std::move(painter);
   frames_ = frames;
+  // Every frame covers the whole box: what lies behind it needs no repaint.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
   timer_.setInterval(frameMs);
   update();
 }
@@ -72,9 +80,39 @@ void QtPictureBox::paintEvent(QPaintEvent*) {
   } else if (svg_) {
     svg_->render(&p, box);
   } else if (framePainter_) {
-    p.fillRect(box, Qt::white);
-    framePainter_(p, box, frame_);
+    p.drawPixmap(0, 0, Frame(frame_));
   }
+}
+
+// From the window's own geometry, which Qt keeps: no question to the display.
+bool QtPictureBox::OnAnyScreen() const {
+  const QWidget* top = window();
+  const QScreen* screen = top->screen();
+  if (screen == nullptr) return true;
+  const QRect box(top->geometry().topLeft() + mapTo(top, QPoint(0, 0)), size());
+  return screen->virtualGeometry().intersects(box);
+}
+
+// A frame is drawn once, at the box's size and the screen's pixel ratio, and
+// kept: the loop repeats it every few seconds for as long as a song plays.
+const QPixmap& QtPictureBox::Frame(int frame) {
+  const qreal ratio = devicePixelRatioF();
+  if (drawnFrames_.size() != static_cast<std::size_t>(frames_) || drawnSize_ != size() ||
+      drawnRatio_ != ratio) {
+    drawnFrames_.assign(static_cast<std::size_t>(std::max(frames_, 1)), QPixmap());
+    drawnSize_ = size();
+    drawnRatio_ = ratio;
+  }
+  QPixmap& drawn = drawnFrames_[static_cast<std::size_t>(frame) % drawnFrames_.size()];
+  if (drawn.isNull()) {
+    drawn = QPixmap(size() * ratio);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::white);
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::Antialiasing);
+    framePainter_(p, QRectF(rect()), frame);
+  }
+  return drawn;
 }
 
 }  // namespace orvane

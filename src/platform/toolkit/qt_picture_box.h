@@ -4,11 +4,13 @@
 // stopped (a stopped animation shows its first frame).
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSvgRenderer;
 
@@ -35,11 +37,17 @@ class QtPictureBox : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  const QPixmap& Frame(int frame);
+  bool OnAnyScreen() const;
+
   QImage image_;
   std::unique_ptr<QSvgRenderer> svg_;
   FramePainter framePainter_;
   int frames_ = 0;
   int frame_ = 0;
+  std::vector<QPixmap> drawnFrames_;  // each frame as first drawn, at drawnSize_
+  QSize drawnSize_;
+  qreal drawnRatio_ = 0;
   QTimer timer_;
 };
 
