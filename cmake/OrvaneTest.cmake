@@ -1,8 +1,12 @@
-# orvane_add_test(NAME SOURCES ... LIBS ... [QT])
+# orvane_add_test(NAME SOURCES ... LIBS ... [QT] [SCREENS FILE])
 # One executable per test file group; QT gives it a QApplication main and the
 # exact-geometry offscreen screen, so window tests see a 1366 x 768 desktop.
+# SCREENS names another screen layout for the offscreen platform.
 function(orvane_add_test name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "SCREENS" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SCREENS)
+    set(T_SCREENS ${PROJECT_SOURCE_DIR}/tests/offscreen-screen.json)
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(T_QT)
     target_link_libraries(${name} PRIVATE orvane_qt_test_main ${T_LIBS} GTest::gtest)
@@ -15,5 +19,5 @@ function(orvane_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen-screen.json;ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${T_SCREENS};ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -12,15 +12,20 @@ constexpr int kStrip = 3;
 constexpr double kEpsilon = 1e-7;
 
 // The values the docking rules read, taken at the moment a rule is evaluated.
+// Positions are in the primary screen's own coordinates: the rules are
+// written for a primary screen whose top-left corner is (0, 0), and with a
+// monitor left of or above it that corner is elsewhere among the monitors.
 struct DockView {
   int L, T, W, H, SW, SH, MX, MY;
 };
 
 DockView Read(const Ui& ui, const Screen& screen) {
   const ScreenSize s = screen.PrimarySize();
+  const ScreenPoint o = screen.PrimaryOrigin();
   const ScreenPoint p = screen.Pointer();
   const ControlId w = Ui::kWindow;
-  return {ui.Left(w), ui.Top(w), ui.Width(w), ui.Height(w), s.width, s.height, p.x, p.y};
+  return {ui.Left(w) - o.x, ui.Top(w) - o.y, ui.Width(w), ui.Height(w),
+          s.width,          s.height,        p.x - o.x,   p.y - o.y};
 }
 
 // Comparisons of sums and differences are made in double precision with a
@@ -39,11 +44,16 @@ bool AtLeast(double diff) {
   return diff >= -kEpsilon;
 }  // X - Y >= -e
 
-void SetWindowLeft(Ui& ui, int x) {
-  ui.SetLeft(Ui::kWindow, x);
+// Moves take positions in the primary screen's coordinates.
+void SetWindowLeft(Ui& ui, const Screen& screen, int x) {
+  ui.SetLeft(Ui::kWindow, x + screen.PrimaryOrigin().x);
 }
-void SetWindowTop(Ui& ui, int y) {
-  ui.SetTop(Ui::kWindow, y);
+void SetWindowTop(Ui& ui, const Screen& screen, int y) {
+  ui.SetTop(Ui::kWindow, y + screen.PrimaryOrigin().y);
+}
+void MoveWindow(Ui& ui, const Screen& screen, int x, int y) {
+  const ScreenPoint o = screen.PrimaryOrigin();
+  ui.Move(Ui::kWindow, x + o.x, y + o.y);
 }
 
 std::string VolumeText(const Ui& ui) {
@@ -55,46 +65,46 @@ std::string VolumeText(const Ui& ui) {
 void DockAtScreenEdge(Ui& ui, const Screen& screen) {
   DockView v = Read(ui, screen);
   // R1, top-left corner: hand the window to the left-edge rules.
-  if (v.L < 0 && v.T < 0) ui.Move(Ui::kWindow, 0, 1);
+  if (v.L < 0 && v.T < 0) MoveWindow(ui, screen, 0, 1);
 
   v = Read(ui, screen);
   // R2, top-right corner: hand the window to the top-edge rules.
   if (AtLeast(D(v.L) - (D(v.SW) - D(v.W))) && v.T < 0)
-    ui.Move(Ui::kWindow, static_cast<int>(D(v.SW) - D(v.W) - 1), 0);
+    MoveWindow(ui, screen, static_cast<int>(D(v.SW) - D(v.W) - 1), 0);
 
   v = Read(ui, screen);
   // R3, reveal at the top.
   if (v.T < 0 && v.MX > v.L && Below(D(v.MX) - (D(v.L) + D(v.W))) && v.MY < kStrip)
-    SetWindowTop(ui, 0);
+    SetWindowTop(ui, screen, 0);
 
   v = Read(ui, screen);
   // R4, hide at the top.
   if (v.T <= 0 && v.L > 0 && Below(D(v.L) - (D(v.SW) - D(v.W))) &&
       (v.MX < v.L || Above(D(v.MX) - (D(v.L) + D(v.W))) || Above(D(v.MY) - (D(v.T) + D(v.H)))))
-    SetWindowTop(ui, static_cast<int>(D(kStrip) - D(v.H)));
+    SetWindowTop(ui, screen, static_cast<int>(D(kStrip) - D(v.H)));
 
   v = Read(ui, screen);
   // R5, reveal at the left.
   if (v.L < 0 && v.MY > v.T && Below(D(v.MY) - (D(v.T) + D(v.H))) && v.MX < kStrip)
-    SetWindowLeft(ui, 0);
+    SetWindowLeft(ui, screen, 0);
 
   v = Read(ui, screen);
   // R6, hide at the left.
   if (v.L <= 0 && v.T > 0 && Below(D(v.T) - (D(v.SH) - D(v.H))) &&
       (v.MY < v.T || Above(D(v.MY) - (D(v.T) + D(v.H))) || v.MX > v.W))
-    SetWindowLeft(ui, static_cast<int>(D(kStrip) - D(v.W)));
+    SetWindowLeft(ui, screen, static_cast<int>(D(kStrip) - D(v.W)));
 
   v = Read(ui, screen);
   // R7, reveal at the right. It does not look at L, so it also pulls a window
   // from anywhere on the screen to the right edge.
   if (Above(D(v.MX) - (D(v.SW) - kStrip)) && v.MY > v.T && Below(D(v.MY) - (D(v.T) + D(v.H))))
-    SetWindowLeft(ui, static_cast<int>(D(v.SW) - D(v.W)));
+    SetWindowLeft(ui, screen, static_cast<int>(D(v.SW) - D(v.W)));
 
   v = Read(ui, screen);
   // R8, hide at the right.
   if (AtLeast(D(v.L) - (D(v.SW) - D(v.W))) && v.T > 0 && Below(D(v.T) - (D(v.SH) - D(v.H))) &&
       (v.MY < v.T || Above(D(v.MY) - (D(v.T) + D(v.H))) || Below(D(v.MX) - (D(v.SW) - D(v.W)))))
-    SetWindowLeft(ui, static_cast<int>(D(v.SW) - kStrip));
+    SetWindowLeft(ui, screen, static_cast<int>(D(v.SW) - kStrip));
 }
 
 void ShowVolumeTip(Ui& ui) {

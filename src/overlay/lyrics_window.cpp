@@ -31,8 +31,10 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
   width_ = width.value_or(area.right - area.left);
   height_ = height.value_or(150);
   // The work area's left edge is not added: with the default width the
-  // window starts at screen x 0.
-  const int x = static_cast<int>(std::trunc((area.right - area.left - width_) / 2.0));
+  // window starts at the screen's own x 0, on the primary screen wherever
+  // that lies among the monitors.
+  const int x =
+      area.screenX + static_cast<int>(std::trunc((area.right - area.left - width_) / 2.0));
   const int y = static_cast<int>(std::trunc(static_cast<double>(area.bottom - height_)));
 
   auto* window =

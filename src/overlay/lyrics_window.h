@@ -46,12 +46,16 @@ std::optional<QFont> CreateFontFromList(std::string_view families, float pixelSi
 // "WenQuanYi Micro Hei"), or the name itself.
 QString MapFontFamily(const QString& family);
 
-// The desktop's work area in screen coordinates, exclusive right and bottom.
+// The desktop's work area in screen coordinates, exclusive right and bottom,
+// and the top-left corner of the screen it lies on (not (0, 0) when another
+// monitor lies left of or above the primary one).
 struct WorkArea {
   int left = 0;
   int top = 0;
   int right = 0;
   int bottom = 0;
+  int screenX = 0;
+  int screenY = 0;
 };
 // The primary screen's available geometry, or the override when one is set.
 WorkArea DesktopWorkArea();

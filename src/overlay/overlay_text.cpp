@@ -128,7 +128,9 @@ WorkArea DesktopWorkArea() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return {};
   const QRect area = screen->availableGeometry();
-  return {area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
+  const QPoint corner = screen->geometry().topLeft();
+  return {area.x(), area.y(), area.x() + area.width(), area.y() + area.height(),
+          corner.x(), corner.y()};
 }
 
 void OverrideWorkArea(std::optional<WorkArea> area) {

@@ -58,22 +58,30 @@ const DockCase kDockCases[] = {
     {"top-right corner, pointer over it: to (SW-W-1,0)", 1000, -5, 1100, 100, 933, 0},
 };
 
+// The rules work in the primary screen's own coordinates: the same table
+// holds wherever the primary screen lies among the monitors (a monitor left
+// of it or above it moves its corner away from (0, 0)).
 TEST(DockAtScreenEdge, Cases) {
-  for (const DockCase& c : kDockCases) {
-    SCOPED_TRACE(c.what);
-    FakeUi ui;
-    auto& window = ui.control(Ui::kWindow);
-    window.left = c.left;
-    window.top = c.top;
-    window.width = 432;
-    window.height = 240;
-    FakeScreen screen;
-    screen.pointer = {c.mx, c.my};
-    DockAtScreenEdge(ui, screen);
-    EXPECT_EQ(ui.Left(Ui::kWindow), c.wantLeft);
-    EXPECT_EQ(ui.Top(Ui::kWindow), c.wantTop);
-    EXPECT_EQ(ui.Width(Ui::kWindow), 432);  // the size never changes
-    EXPECT_EQ(ui.Height(Ui::kWindow), 240);
+  const ScreenPoint origins[] = {{0, 0}, {1920, 0}, {1280, 312}, {-1366, -768}};
+  for (const ScreenPoint origin : origins) {
+    for (const DockCase& c : kDockCases) {
+      SCOPED_TRACE(std::string(c.what) + " (primary at " + std::to_string(origin.x) + ", " +
+                   std::to_string(origin.y) + ")");
+      FakeUi ui;
+      auto& window = ui.control(Ui::kWindow);
+      window.left = origin.x + c.left;
+      window.top = origin.y + c.top;
+      window.width = 432;
+      window.height = 240;
+      FakeScreen screen;
+      screen.origin = origin;
+      screen.pointer = {origin.x + c.mx, origin.y + c.my};
+      DockAtScreenEdge(ui, screen);
+      EXPECT_EQ(ui.Left(Ui::kWindow) - origin.x, c.wantLeft);
+      EXPECT_EQ(ui.Top(Ui::kWindow) - origin.y, c.wantTop);
+      EXPECT_EQ(ui.Width(Ui::kWindow), 432);  // the size never changes
+      EXPECT_EQ(ui.Height(Ui::kWindow), 240);
+    }
   }
 }
 

@@ -15,7 +15,9 @@ class FakeScreen : public Screen {
  public:
   ScreenSize size{1366, 768};
   ScreenPoint pointer{683, 384};
+  ScreenPoint origin{};  // the primary screen's corner among the monitors
   ScreenSize PrimarySize() const override { return size; }
+  ScreenPoint PrimaryOrigin() const override { return origin; }
   ScreenPoint Pointer() const override { return pointer; }
 };
 

@@ -23,6 +23,9 @@ class Screen {
   virtual ~Screen() = default;
   // Size of the primary screen in pixels. Must not allocate: called 10 times a second.
   virtual ScreenSize PrimarySize() const = 0;
+  // Top-left corner of the primary screen in global coordinates: not (0, 0)
+  // when another monitor lies left of or above it. Must not allocate.
+  virtual ScreenPoint PrimaryOrigin() const { return {}; }
   // The pointer in screen coordinates. Must not allocate.
   virtual ScreenPoint Pointer() const = 0;
 };

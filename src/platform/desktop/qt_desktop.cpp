@@ -30,6 +30,13 @@ ScreenSize QtDesktop::PrimarySize() const {
   return {s.width(), s.height()};
 }
 
+ScreenPoint QtDesktop::PrimaryOrigin() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QPoint corner = screen->geometry().topLeft();
+  return {corner.x(), corner.y()};
+}
+
 ScreenPoint QtDesktop::Pointer() const {
   if (pointerOverride_) return *pointerOverride_;
   const long long now = MonotonicNs();

@@ -26,6 +26,7 @@ class QtDesktop : public Screen, public Clipboard, public Shell {
   // millisecond: the eight docking rules of one tick share one query instead
   // of making eight.
   ScreenSize PrimarySize() const override;
+  ScreenPoint PrimaryOrigin() const override;
   ScreenPoint Pointer() const override;
 
   // Clipboard
