@@ -2,10 +2,17 @@
 #include <QApplication>
 
 #include "app/application.h"
+#include "app/desktop_platform.h"
 #include "platform/session/single_instance.h"
 
-int main(int argc, char** argv) {
-  QApplication toolkit(argc, argv);
+int main(int /*argc*/, char** argv) {
+  orvane::ApplyQtPlatformChoice();
+  // The program reads no command line, and Qt is given none either: its own
+  // options (-reverse, -qwindowtitle, -platform ...) are not the user's way
+  // of setting the program up.
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argv[0], nullptr};
+  QApplication toolkit(toolkitArgc, toolkitArgv);
   // One program per user: a second start shows the running window and ends.
   orvane::Application* running = nullptr;
   orvane::SingleInstance instance(orvane::SingleInstance::DefaultSocketPath("orvane"));

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSlider>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/main_window_layout.h"
 #include "core/channels.h"
 #include "core/control_ids.h"
+#include "platform/toolkit/qt_colour_picker.h"
 #include "platform/toolkit/qt_label.h"
 #include "platform/toolkit/qt_picture_box.h"
 #include "platform/toolkit/qt_picture_button.h"
@@ -446,6 +448,33 @@ TEST(QtUiProperties, UserChangesOfThePanel) {
   EXPECT_EQ(ui.Colour(kOutlineColour), 0x00FF0000);
   EXPECT_TRUE(ui.Select(kSizeChooser, 5));
   EXPECT_EQ(ui.ItemText(kSizeChooser, ui.SelectedItem(kSizeChooser)), "60");
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The colour dialog keeps the desktop's look: the main window's style sheet
+// (flat green buttons, 12-pixel fonts) does not reach its OK and Cancel.
+TEST(QtColourPicker, DialogKeepsTheNormalLook) {
+  QtUi ui(MainWindowSpec());
+  ui.Show();
+  auto* picker = dynamic_cast<QtColourPicker*>(ui.widget(kTextColour1));
+  ASSERT_NE(picker, nullptr);
+  const std::unique_ptr<QColorDialog> dialog = picker->MakeDialog();
+  EXPECT_EQ(dialog->parentWidget(), nullptr);
+  EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(dialog->currentColor(), QColor(255, 0, 0));
+  const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+  ASSERT_FALSE(buttons.isEmpty());
+  const QPushButton plain(QStringLiteral("OK"));
+  for (QPushButton* b : buttons) {
+    SCOPED_TRACE(b->text().toStdString());
+    EXPECT_GE(b->sizeHint().height(), plain.sizeHint().height());
+    EXPECT_EQ(b->font().pixelSize(), plain.font().pixelSize());
+  }
 }
 
 }  // namespace

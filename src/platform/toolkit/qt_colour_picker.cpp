@@ -2,6 +2,9 @@
 
 #include <QColorDialog>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 namespace orvane {
 
@@ -28,8 +31,30 @@ void QtColourPicker::setColour(std::int32_t value) {
   update();
 }
 
+std::unique_ptr<QColorDialog> QtColourPicker::MakeDialog() const {
+  // No parent widget: a style sheet passes to every widget below the one
+  // that sets it, and a child cannot opt out.
+  auto dialog = std::make_unique<QColorDialog>(FromWindowsColour(colour_));
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->winId();
+  if (QWindow* own = window()->windowHandle())
+    dialog->windowHandle()->setTransientParent(own);
+  // Centred over the main window, as a child dialog would open.
+  dialog->adjustSize();
+  QRect place = dialog->frameGeometry();
+  place.moveCenter(window()->frameGeometry().center());
+  if (const QScreen* screen = window()->screen()) {
+    const QRect area = screen->availableGeometry();
+    place.moveTopLeft(QPoint(std::max(place.left(), area.left()), std::max(place.top(), area.top())));
+  }
+  dialog->move(place.topLeft());
+  return dialog;
+}
+
 void QtColourPicker::Choose() {
-  const QColor chosen = QColorDialog::getColor(FromWindowsColour(colour_), this);
+  const std::unique_ptr<QColorDialog> dialog = MakeDialog();
+  if (dialog->exec() != QDialog::Accepted) return;
+  const QColor chosen = dialog->selectedColor();
   if (chosen.isValid()) setColour(ToWindowsColour(chosen));
 }
 

@@ -3,7 +3,9 @@
 // colour dialog on click. Holds a Windows colour value, 0x00BBGGRR.
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <cstdint>
+#include <memory>
 
 namespace orvane {
 
@@ -13,6 +15,11 @@ std::int32_t ToWindowsColour(const QColor& colour);
 class QtColourPicker : public QAbstractButton {
  public:
   explicit QtColourPicker(QWidget* parent);
+
+  // The dialog a click opens: a window of its own, modal to the program,
+  // that keeps the desktop's normal look rather than the main window's
+  // style sheet (under which its OK and Cancel buttons came out cramped).
+  std::unique_ptr<QColorDialog> MakeDialog() const;
 
   std::int32_t colour() const { return colour_; }
   void setColour(std::int32_t value);
