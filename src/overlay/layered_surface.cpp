@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 #include <cstring>
 #include <vector>
 
@@ -37,16 +38,22 @@ void LayeredSurface::Push(const QImage& picture, const QRect& changed) {
 }
 
 void LayeredSurface::UpdateInputMask(const QRect& changed) {
+  QWindow* handle = window_->windowHandle();
+  if (handle == nullptr) return;
   QRegion input = input_.subtracted(QRegion(changed)).united(OpaqueRegion(picture_, changed));
   // The same line again leaves the mask as it is: no round trip to the display.
-  if (input == input_ && !window_->mask().isEmpty()) return;
+  if (input == input_ && !handle->mask().isEmpty()) return;
   input_ = std::move(input);
+  // The shape goes on the native window, not the widget: a widget's mask
+  // also clips its own painting, and under Wayland, where the shape is only
+  // the input region, the pixels of the last line outside the new line's
+  // shape were never painted over.
   if (input_.isEmpty()) {
     // An empty mask would mean "no mask": the whole window would catch the
     // mouse. A region outside the window lets every click through.
-    window_->setMask(QRegion(-1, -1, 1, 1));
+    handle->setMask(QRegion(-1, -1, 1, 1));
   } else {
-    window_->setMask(input_);
+    handle->setMask(input_);
   }
 }
 

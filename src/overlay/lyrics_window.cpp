@@ -7,6 +7,7 @@
 #include "overlay/glyph_cache.h"
 #include "overlay/layered_surface.h"
 #include "overlay/overlay_window_proc.h"
+#include "platform/toolkit/x11_window.h"
 
 namespace orvane {
 
@@ -47,8 +48,14 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowTitle(QString::fromUtf8(kWindowTitle));
   window->setGeometry(x, y, width_, height_);
+  // The native window now, so that its shape and hints are in place before
+  // it is first mapped: a compositor that sees it unshaped draws its shadow
+  // under the whole 1366 x 150 band, and the window manager reads the start
+  // state (every workspace, no task bar entry) at the map.
+  window->winId();
   // Nothing catches the mouse until a picture has been pushed.
-  window->setMask(QRegion(-1, -1, 1, 1));
+  window->windowHandle()->setMask(QRegion(-1, -1, 1, 1));
+  MarkAsDesktopAccessory(window->windowHandle());
   window->show();
 
   if (!Attach(window)) return false;
@@ -73,7 +80,11 @@ void LyricsWindow::Destroy() {
 }
 
 void LyricsWindow::Show() {
-  if (hwnd_) hwnd_->show();
+  if (!hwnd_) return;
+  // A hidden window is withdrawn, and the window manager forgets its state
+  // with it: the next map must find it again.
+  if (!hwnd_->isVisible()) MarkAsDesktopAccessory(hwnd_->windowHandle());
+  hwnd_->show();
 }
 
 void LyricsWindow::Hide() {

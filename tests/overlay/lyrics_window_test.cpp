@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWindow>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -275,7 +277,7 @@ TEST_F(LyricsWindowTest, SetTopmostKeepsTheOtherFlags) {
 TEST_F(LyricsWindowTest, TheInputMaskFollowsThePicture) {
   ASSERT_TRUE(overlay.Create(600, 150));
   QWidget* window = overlay.GetHandle();
-  EXPECT_FALSE(window->mask().contains(QPoint(300, 75)));  // nothing pushed yet
+  EXPECT_FALSE(window->windowHandle()->mask().contains(QPoint(300, 75)));  // nothing pushed yet
 
   overlay.SetFont("DejaVu Sans Mono", 60);
   overlay.SetText("██");
@@ -283,16 +285,20 @@ TEST_F(LyricsWindowTest, TheInputMaskFollowsThePicture) {
   const QPoint corner(2, 2);
   ASSERT_GT(qAlpha(overlay.Picture().pixel(painted)), 0);
   ASSERT_EQ(qAlpha(overlay.Picture().pixel(corner)), 0);
-  EXPECT_TRUE(window->mask().contains(painted));
-  EXPECT_FALSE(window->mask().contains(corner));
+  EXPECT_TRUE(window->windowHandle()->mask().contains(painted));
+  EXPECT_FALSE(window->windowHandle()->mask().contains(corner));
+  // The shape is the native window's alone: a mask on the widget would clip
+  // its painting, and where the shape is only the input region (Wayland)
+  // the last line's pixels outside the new shape would stay on screen.
+  EXPECT_TRUE(window->mask().isEmpty());
 
   overlay.SetBackground(0, 1, true);
-  EXPECT_TRUE(window->mask().contains(QRect(0, 0, 600, 150)));
+  EXPECT_TRUE(window->windowHandle()->mask().contains(QRect(0, 0, 600, 150)));
 
   overlay.SetBackground(0, 0);
   overlay.SetText("");
-  EXPECT_FALSE(window->mask().contains(painted));
-  EXPECT_FALSE(window->mask().contains(corner));
+  EXPECT_FALSE(window->windowHandle()->mask().contains(painted));
+  EXPECT_FALSE(window->windowHandle()->mask().contains(corner));
 }
 
 }  // namespace

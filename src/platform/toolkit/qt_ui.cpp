@@ -17,11 +17,14 @@
 #include <QSignalBlocker>
 #include <QSvgRenderer>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <ctime>
 
 #include "platform/formats/decode_image.h"
 #include "platform/toolkit/qt_colour_picker.h"
 #include "platform/toolkit/qt_controls.h"
+#include "platform/toolkit/qt_dock_strip.h"
 #include "platform/toolkit/qt_indicator.h"
 #include "platform/toolkit/qt_label.h"
 #include "platform/toolkit/qt_picture_box.h"
@@ -29,6 +32,7 @@
 #include "platform/toolkit/qt_shape_box.h"
 #include "platform/toolkit/qt_slider.h"
 #include "platform/toolkit/qt_ui_entry.h"
+#include "platform/toolkit/x11_window.h"
 
 // The assets live in a static library: their registration must be pulled in
 // by name, outside any namespace.
@@ -108,6 +112,27 @@ QImage ImageFromBytes(std::string_view bytes) {
   return view.copy();  // the decoded pixels go with this scope
 }
 
+long long MonotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+// One answer of the X server serves the reads of the next millisecond: the
+// eight docking rules of a tick read the corner sixteen times.
+constexpr long long kPositionReuseNs = 1'000'000;
+// Time a window manager has to carry out a move before its refusal counts.
+constexpr long long kMoveGraceNs = 400'000'000;
+// A window mapped again may land where the window manager likes; it is asked
+// once more after this long.
+constexpr long long kMoveAgainNs = 100'000'000;
+
+// All monitors together, in global coordinates.
+QRect VirtualDesktop() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->virtualGeometry() : QRect();
+}
+
 }  // namespace
 
 QtUi::QtUi(const WindowSpec& spec)
@@ -147,6 +172,7 @@ QtUi::~QtUi() {
     e->handlers = {};
   }
   windowHandlers_ = {};
+  strip_.reset();
   window_.reset();
 }
 
@@ -211,6 +237,7 @@ void QtUi::FireWindow(UiEvent event) {
 void QtUi::OnClose() {
   if (destroyingFired_) return;
   destroyingFired_ = true;
+  if (strip_) strip_->hide();
   FireWindow(UiEvent::Destroying);
   // The window's timers end with it.
   for (Entry* e : order_)
@@ -221,6 +248,7 @@ void QtUi::OnClose() {
 }
 
 QMargins QtUi::FrameMargins() const {
+  if (parked_) return parkedMargins_;
   const QRect f = window_->frameGeometry();
   const QRect g = window_->geometry();
   QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
@@ -230,18 +258,95 @@ QMargins QtUi::FrameMargins() const {
   return m;
 }
 
+QPoint QtUi::FramePosition() const {
+  if (parked_) return *parked_;
+  if (window_->isVisible() && OnX11()) {
+    const long long now = MonotonicNs();
+    if (!realPosition_ || realPositionNs_ < 0 || now - realPositionNs_ >= kPositionReuseNs) {
+      realPosition_ = X11FramePosition(window_->windowHandle());
+      realPositionNs_ = now;
+    }
+    if (pendingMove_) {
+      if (realPosition_ == pendingMove_ || now - pendingMoveNs_ >= kMoveGraceNs) {
+        pendingMove_.reset();
+      } else {
+        if (!moveAskedAgain_ && now - pendingMoveNs_ >= kMoveAgainNs) {
+          moveAskedAgain_ = true;
+          AskMove(*pendingMove_);
+        }
+        return *pendingMove_;
+      }
+    }
+    if (realPosition_) return *realPosition_;
+  }
+  return window_->frameGeometry().topLeft();
+}
+
 // A window's position is that of its outer frame. A hidden docked window is
 // told its place again on every docking tick: the same place is no request to
 // the display server.
 void QtUi::MoveWindow(int x, int y) {
-  if (window_->frameGeometry().topLeft() == QPoint(x, y)) return;
-  window_->move(x, y);
+  const QRect target(QPoint(x, y), QSize(Width(Ui::kWindow), Height(Ui::kWindow)));
+  realPosition_.reset();
+  if (Park(target)) return;
+  if (parked_) {
+    Unpark(target.topLeft());
+    return;
+  }
+  if (FramePosition() == target.topLeft()) return;
+  AskMove(target.topLeft());
+  pendingMove_ = target.topLeft();
+  pendingMoveNs_ = MonotonicNs();
+  moveAskedAgain_ = false;
+}
+
+// Only X11 has window managers that keep a window on screen; offscreen and
+// elsewhere a move is simply made.
+bool QtUi::Park(const QRect& target) {
+  if (!OnX11() || (!parked_ && !window_->isVisible()) || destroyingFired_) return false;
+  const QRect desktop = VirtualDesktop();
+  if (desktop.isEmpty() || desktop.contains(target)) return false;
+  if (!parked_) {
+    parkedSize_ = target.size();
+    parkedMargins_ = FrameMargins();
+  }
+  parked_ = target.topLeft();
+  if (!strip_) strip_ = std::make_unique<QtDockStrip>();
+  const QRect onScreen = target.intersected(desktop);
+  if (onScreen.isEmpty()) {
+    strip_->hide();
+  } else {
+    const QPoint client = target.topLeft() + QPoint(parkedMargins_.left(), parkedMargins_.top());
+    strip_->ShowPart(onScreen, window_->grab(), client);
+  }
+  window_->hide();
+  return true;
+}
+
+// QWidget::move asks nothing when Qt believes the window is there already,
+// which after a refused move it does; the native window always asks.
+void QtUi::AskMove(QPoint corner) const {
+  QWindow* handle = window_->windowHandle();
+  if (handle && window_->isVisible())
+    handle->setFramePosition(corner);
+  else
+    window_->move(corner);
+}
+
+void QtUi::Unpark(QPoint corner) {
+  parked_.reset();
+  if (strip_) strip_->hide();
+  window_->move(corner);
+  window_->show();
+  pendingMove_ = corner;
+  pendingMoveNs_ = MonotonicNs();
+  moveAskedAgain_ = false;
 }
 
 // --- Ui ---
 
 bool QtUi::Visible(ControlId name) const {
-  if (name == Ui::kWindow) return window_->isVisible();
+  if (name == Ui::kWindow) return window_->isVisible() || parked_.has_value();
   const Entry* e = Find(name);
   return e && e->widget && !e->widget->isHidden();
 }
@@ -255,19 +360,20 @@ void QtUi::SetVisible(ControlId name, bool visible) {
 }
 
 int QtUi::Left(ControlId name) const {
-  if (name == Ui::kWindow) return window_->frameGeometry().x();
+  if (name == Ui::kWindow) return FramePosition().x();
   const Entry* e = Find(name);
   return e && e->widget ? e->widget->x() : 0;
 }
 
 int QtUi::Top(ControlId name) const {
-  if (name == Ui::kWindow) return window_->frameGeometry().y();
+  if (name == Ui::kWindow) return FramePosition().y();
   const Entry* e = Find(name);
   return e && e->widget ? e->widget->y() : 0;
 }
 
 int QtUi::Width(ControlId name) const {
   if (name == Ui::kWindow) {
+    if (parked_) return parkedSize_.width();
     const QMargins m = FrameMargins();
     return window_->width() + m.left() + m.right();
   }
@@ -277,6 +383,7 @@ int QtUi::Width(ControlId name) const {
 
 int QtUi::Height(ControlId name) const {
   if (name == Ui::kWindow) {
+    if (parked_) return parkedSize_.height();
     const QMargins m = FrameMargins();
     return window_->height() + m.top() + m.bottom();
   }
@@ -286,7 +393,7 @@ int QtUi::Height(ControlId name) const {
 
 void QtUi::SetLeft(ControlId name, int x) {
   if (name == Ui::kWindow) {
-    MoveWindow(x, window_->frameGeometry().y());
+    MoveWindow(x, FramePosition().y());
     return;
   }
   if (Entry* e = Find(name); e && e->widget) e->widget->move(x, e->widget->y());
@@ -294,7 +401,7 @@ void QtUi::SetLeft(ControlId name, int x) {
 
 void QtUi::SetTop(ControlId name, int y) {
   if (name == Ui::kWindow) {
-    MoveWindow(window_->frameGeometry().x(), y);
+    MoveWindow(FramePosition().x(), y);
     return;
   }
   if (Entry* e = Find(name); e && e->widget) e->widget->move(e->widget->x(), y);

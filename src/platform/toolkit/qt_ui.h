@@ -6,9 +6,14 @@
 // the control names and kinds, and user input simulated by control name.
 //
 // The window's outer frame is what kWindow's Left/Top/Width/Height read and
-// write: Left/Top are frameGeometry()'s corner, and Move places that corner.
-// The client area is fixed at the spec's size (426 x 212 for the main window,
-// its 432 x 240 less the frame). Width and height are the client's plus the frame the window
+// write: Left/Top are the frame's corner as the X server has it (window
+// managers may refuse a move that Qt then reports as done), and Move places
+// that corner. A move that would put part of the window off the screens
+// docks it: window managers keep such a window partly on screen, so the
+// window is withdrawn instead and a strip window shows the part that stays
+// on screen (qt_dock_strip.h); the next move onto the screens brings it back.
+// The client area is fixed at the layout's size (426 x 212 for the main
+// window, its 432 x 240 less the frame). Width and height are the client's plus the frame the window
 // manager really draws; where no frame is drawn (not yet shown, offscreen,
 // Xvfb without a window manager) the spec's frame (3 + 22 px at the top,
 // 3 px elsewhere) stands in for it, both ways: the creation handler's
@@ -16,12 +21,14 @@
 // back as 432 x 240, the size the docking rules are written for.
 
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +39,8 @@
 class QTimer;
 
 namespace orvane {
+
+class QtDockStrip;
 
 class QtUi : public Ui {
  public:
@@ -110,7 +119,11 @@ class QtUi : public Ui {
   bool Reachable(const Entry* entry) const;
   bool HitPoint(const Entry* entry, bool exact, QPoint& local) const;
   QMargins FrameMargins() const;
+  QPoint FramePosition() const;
   void MoveWindow(int x, int y);
+  void AskMove(QPoint corner) const;
+  bool Park(const QRect& target);
+  void Unpark(QPoint corner);
 
   const WindowSpec& spec_;
   std::unique_ptr<Window> window_;
@@ -119,6 +132,22 @@ class QtUi : public Ui {
   std::vector<Entry*> order_;
   std::array<std::function<void()>, kUiEventKinds> windowHandlers_;
   bool destroyingFired_ = false;
+  // Docked off the screen: the outer frame's place and size as the rules
+  // see them, while the window itself is withdrawn and the strip stands in.
+  std::optional<QPoint> parked_;
+  QSize parkedSize_;
+  QMargins parkedMargins_;
+  std::unique_ptr<QtDockStrip> strip_;
+  // The X server's answer for the frame position, shared by the reads of
+  // one docking tick.
+  mutable std::optional<QPoint> realPosition_;
+  mutable long long realPositionNs_ = -1;
+  // A move on its way through the window manager: until the X server has it
+  // (or the window manager has had its time to refuse it) the rules see the
+  // place asked for, not the one left.
+  mutable std::optional<QPoint> pendingMove_;
+  long long pendingMoveNs_ = -1;
+  mutable bool moveAskedAgain_ = false;
 };
 
 }  // namespace orvane

@@ -1,0 +1,76 @@
+#include "platform/toolkit/x11_window.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QMargins>
+#include <QWindow>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace orvane {
+namespace {
+
+xcb_connection_t* Connection() {
+  if (!OnX11()) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t RootOf(xcb_connection_t* c) {
+  const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  return it.rem > 0 ? it.data->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+void SetAtoms(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, const xcb_atom_t* atoms,
+              std::uint32_t count) {
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, XCB_ATOM_ATOM, 32, count, atoms);
+}
+
+}  // namespace
+
+bool OnX11() {
+  return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+std::optional<QPoint> X11FramePosition(const QWindow* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window || !window->handle()) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_translate_coordinates_reply_t* reply =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, RootOf(c), 0, 0), nullptr);
+  if (!reply) return std::nullopt;
+  const QPoint client(reply->dst_x, reply->dst_y);
+  std::free(reply);
+  // Qt keeps _NET_FRAME_EXTENTS up to date in the window's frame margins.
+  const QMargins frame = window->frameMargins();
+  return client - QPoint(frame.left(), frame.top());
+}
+
+void MarkAsDesktopAccessory(QWindow* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window) return;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  // Before the first map these properties are the start state (EWMH); a
+  // mapped window would have to ask the window manager with messages.
+  const std::array<xcb_atom_t, 4> states = {
+      Atom(c, "_NET_WM_STATE_STICKY"), Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+      Atom(c, "_NET_WM_STATE_SKIP_PAGER"), Atom(c, "_NET_WM_STATE_ABOVE")};
+  SetAtoms(c, id, Atom(c, "_NET_WM_STATE"), states.data(), states.size());
+  const std::uint32_t allDesktops = 0xFFFFFFFFu;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_DESKTOP"),
+                      XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+  xcb_flush(c);
+}
+
+}  // namespace orvane

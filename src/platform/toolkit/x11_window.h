@@ -1,0 +1,27 @@
+#pragma once
+// What the X server and the window manager know of a top-level window, and
+// the hints Qt has no words for. On any platform but xcb every read answers
+// nullopt and every hint does nothing.
+
+#include <QPoint>
+#include <optional>
+
+class QWindow;
+
+namespace orvane {
+
+// Whether the program runs on Qt's xcb platform (X11, or XWayland).
+bool OnX11();
+
+// The top-left corner of the window's outer frame as the X server has it
+// now: the client's place on the root window less the frame the window
+// manager draws (_NET_FRAME_EXTENTS). A window manager may refuse or change
+// a move, and Qt then still reports the place it asked for.
+std::optional<QPoint> X11FramePosition(const QWindow* window);
+
+// A desktop accessory: shown on every workspace, kept out of task bars,
+// pagers and window lists, above ordinary windows. Set before the window is
+// first mapped, the window manager takes it as the window's start state.
+void MarkAsDesktopAccessory(QWindow* window);
+
+}  // namespace orvane

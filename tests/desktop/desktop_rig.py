@@ -1,0 +1,468 @@
+#!/usr/bin/env python3
+"""The program on real desktops: Xvfb with openbox, with xfwm4, with openbox
+under picom's shadows, and a headless weston session with XWayland. Runs the
+real program through orvane-drive --display, moves the real pointer with
+xdotool and reads what the X server has with xwininfo, xprop and screenshots.
+
+usage: desktop_rig.py ORVANE_DRIVE [DESKTOP...] [--shots DIR]
+DESKTOP is openbox, xfwm4, picom or weston (all four when none is named).
+Prints one line per check and, per desktop, the docking strips in pixels.
+Exits 0 when every check passed; skips (exit code 77) only when a tool is
+missing.
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+SW, SH = 1366, 768
+TOOLS = ["Xvfb", "openbox", "xfwm4", "picom", "weston", "xdotool", "xwininfo", "xprop",
+         "xsetroot", "import", "convert"]
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def poll(what, probe, timeout=10.0, interval=0.05):
+    """Calls probe until it answers something true, or fails after timeout."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        last = probe()
+        if last:
+            return last
+        time.sleep(interval)
+    raise CheckFailed(f"timed out waiting for {what} (last: {last!r})")
+
+
+class Desktop:
+    """An X display with a window manager (and maybe a compositor)."""
+
+    def __init__(self, name, work):
+        self.name = name
+        self.work = work
+        self.procs = []
+        self.env = dict(os.environ)
+        for k in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "DISPLAY"):
+            self.env.pop(k, None)
+        self.env["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        self.env["HOME"] = work
+        self.env["XDG_CONFIG_HOME"] = os.path.join(work, "config")
+
+    def spawn(self, args, **kw):
+        log = open(os.path.join(self.work, os.path.basename(args[0]) + ".log"), "ab")
+        p = subprocess.Popen(args, env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                             stdin=subprocess.DEVNULL, start_new_session=True, **kw)
+        self.procs.append(p)
+        return p
+
+    def run(self, args, check=True, timeout=10):
+        r = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=timeout)
+        if check and r.returncode != 0:
+            raise CheckFailed(f"{' '.join(args)} failed: {r.stderr.strip()}")
+        return r.stdout
+
+    def start(self):
+        if self.name == "weston":
+            self.start_weston()
+        else:
+            self.start_xvfb()
+            self.run(["xsetroot", "-solid", "#f4f4f0"])
+            wm = "xfwm4" if self.name == "xfwm4" else "openbox"
+            if wm == "xfwm4":
+                self.spawn(["xfwm4", "--compositor=off", "--sm-client-disable"])
+            else:
+                self.spawn(["openbox", "--sm-disable"])
+            poll(f"{wm} to manage the display", self.wm_running, timeout=20)
+            if self.name == "picom":
+                # Debian's picom.conf draws shadows; say so anyway.
+                self.spawn(["picom", "--shadow", "--no-fading-openclose", "--backend", "xrender"])
+                poll("picom to take the screen", self.compositor_running, timeout=20)
+        # Two workspaces, so "every workspace" can be seen.
+        if self.name != "weston":
+            self.run(["xdotool", "set_num_desktops", "2"], check=False)
+
+    def start_xvfb(self):
+        r, w = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SW}x{SH}x24", "-nolisten",
+                    "tcp", "+extension", "Composite"], pass_fds=(w,))
+        os.close(w)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(r)
+        if not number.strip():
+            raise CheckFailed("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def start_weston(self):
+        socket = f"orvane-rig-{os.getpid()}"
+        log = os.path.join(self.work, "weston.log")
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        self.spawn(["weston", "--backend=headless-backend.so", "--xwayland", f"--socket={socket}",
+                    f"--width={SW}", f"--height={SH}", "--idle-time=0", f"--log={log}"])
+
+        def display():
+            try:
+                m = re.search(r"xserver listening on display (:\d+)", open(log).read())
+            except OSError:
+                return None
+            return m and m.group(1)
+
+        self.env["DISPLAY"] = poll("weston's XWayland", display, timeout=20)
+        self.env["WAYLAND_DISPLAY"] = socket
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        poll("XWayland to answer", lambda: self.run(["xwininfo", "-root"], check=False), 20)
+
+    def wm_running(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    def compositor_running(self):
+        out = self.run(["xprop", "-root", "_NET_WM_CM_S0"], check=False)
+        sel = subprocess.run(["xdotool", "getactivewindow"], env=self.env, capture_output=True)
+        del sel
+        # The compositor owns the _NET_WM_CM_S0 selection; xprop cannot ask for
+        # a selection, so give it a moment to redirect the windows.
+        time.sleep(0.5)
+        return True if out is not None else False
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for p in reversed(self.procs):
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+
+
+class Program:
+    """orvane-drive --display, fed line by line."""
+
+    def __init__(self, desktop, drive):
+        self.desktop = desktop
+        run_dir = os.path.join(desktop.work, "run")
+        self.proc = subprocess.Popen([drive, "--station", "--display", "--run-dir", run_dir],
+                                     env=desktop.env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=open(
+                                         os.path.join(desktop.work, "drive.log"), "ab"),
+                                     text=True, bufsize=1)
+
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def ask(self, line):
+        """A command that answers with one JSON line."""
+        self.send(line)
+        while True:
+            out = self.proc.stdout.readline()
+            if not out:
+                raise CheckFailed(f"the program ended during {line!r}")
+            out = out.strip()
+            if out.startswith("{"):
+                return json.loads(out)
+
+    def dump(self):
+        return self.ask("dump")
+
+    def wait(self, ms):
+        self.send(f"wait {ms}")
+
+    def window(self):
+        """The window as the program has it, after the event loop ran a while
+        (the docking timer ticks only while the driver waits)."""
+        self.wait(60)
+        return self.dump()["window"]
+
+    def close(self):
+        try:
+            self.send("close")
+            self.proc.stdin.close()
+            self.proc.wait(timeout=15)
+        except Exception:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class X:
+    """What the X server has."""
+
+    def __init__(self, desktop):
+        self.d = desktop
+
+    def find(self, name):
+        out = self.d.run(["xdotool", "search", "--name", f"^{re.escape(name)}$"], check=False)
+        ids = [int(w) for w in out.split()]
+        return ids[0] if ids else None
+
+    def info(self, wid):
+        out = self.d.run(["xwininfo", "-id", str(wid)], check=False)
+        get = lambda key: re.search(rf"{key}:\s+(-?\w+)", out)
+        if not get("Absolute upper-left X"):
+            return None
+        return {"x": int(get("Absolute upper-left X").group(1)),
+                "y": int(get("Absolute upper-left Y").group(1)),
+                "w": int(get("Width").group(1)), "h": int(get("Height").group(1)),
+                "viewable": get("Map State").group(1) == "IsViewable"}
+
+    def toplevel(self, wid):
+        """The window's ancestor just below the root: the window manager's
+        frame, where there is one."""
+        while True:
+            out = self.d.run(["xwininfo", "-tree", "-id", str(wid)], check=False)
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", out)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
+            if not root or not parent or parent.group(1) == root.group(1):
+                return wid
+            wid = int(parent.group(1), 16)
+
+    def prop(self, wid, name):
+        return self.d.run(["xprop", "-id", str(wid), name], check=False)
+
+    def frame_extents(self, wid):
+        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.prop(wid, "_NET_FRAME_EXTENTS"))
+        return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)  # left right top bottom
+
+    def frame(self, wid):
+        """The outer frame on the screen: (x, y, w, h, viewable)."""
+        i = self.info(wid)
+        if i is None:
+            return None
+        l, r, t, b = self.frame_extents(wid)
+        return (i["x"] - l, i["y"] - t, i["w"] + l + r, i["h"] + t + b, i["viewable"])
+
+    def pointer(self, x, y):
+        self.d.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=False)
+
+    def under_pointer(self):
+        out = self.d.run(["xdotool", "getmouselocation", "--shell"])
+        return int(re.search(r"WINDOW=(\d+)", out).group(1))
+
+    def shot(self, path):
+        self.d.run(["import", "-window", "root", path], timeout=30)
+        return path
+
+    def mean(self, path, x, y, w, h):
+        """Mean brightness 0..1 of a region of a screenshot."""
+        out = self.d.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace",
+                          "gray", "-format", "%[fx:mean]", "info:"])
+        return float(out)
+
+
+def visible_part(rect):
+    """Of a frame rect (x, y, w, h), the part on the screen."""
+    x, y, w, h = rect
+    left, top = max(x, 0), max(y, 0)
+    right, bottom = min(x + w, SW), min(y + h, SH)
+    return (max(0, right - left), max(0, bottom - top))
+
+
+class Rig:
+    def __init__(self, drive, shots):
+        self.drive = drive
+        self.shots = shots
+        self.failures = 0
+        self.figures = {}
+
+    def check(self, desktop, what, ok, detail=""):
+        print(f"{'ok  ' if ok else 'FAIL'} [{desktop}] {what}" + (f": {detail}" if detail else ""),
+              flush=True)
+        if not ok:
+            self.failures += 1
+        return ok
+
+    def run_desktop(self, name):
+        work = tempfile.mkdtemp(prefix=f"orvane-rig-{name}-")
+        d = Desktop(name, work)
+        program = None
+        try:
+            d.start()
+            program = Program(d, self.drive)
+            self.exercise(name, d, program, X(d))
+        except CheckFailed as e:
+            self.check(name, "desktop run", False, str(e))
+        finally:
+            if program:
+                program.close()
+            d.stop()
+            shutil.rmtree(work, ignore_errors=True)
+
+    def exercise(self, name, d, program, x):
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        main = poll("the main window", lambda: x.find("OrvaneV1.3"), timeout=20)
+        poll("the main window to be mapped", lambda: (x.info(main) or {}).get("viewable"), 20)
+        program.wait(300)
+        frame = poll("a frame", lambda: x.frame(main))
+        fx, fy, fw, fh, _ = frame
+        c("window has a frame", x.frame_extents(main)[2] > 0, f"extents {x.frame_extents(main)}")
+        # Fixed size: the window manager offers neither maximize nor resize.
+        actions = x.prop(main, "_NET_WM_ALLOWED_ACTIONS")
+        if "_NET_WM_ACTION" in actions:
+            c("minimize and close offered, maximize not",
+              "MINIMIZE" in actions and "CLOSE" in actions and "MAXIMIZE" not in actions,
+              actions.split("=", 1)[-1].strip())
+        hints = x.prop(main, "WM_NORMAL_HINTS")
+        c("not resizable (minimum size = maximum size)",
+          re.search(r"minimum size: (\d+ by \d+)", hints) is not None and
+          re.search(r"minimum size: (\d+ by \d+)", hints).group(1) ==
+          (re.search(r"maximum size: (\d+ by \d+)", hints) or re.search("x", "")).group(1))
+        c("centred on the screen", abs(fx - (SW - fw) // 2) <= 2 and abs(fy - (SH - fh) // 2) <= 2,
+          f"frame at ({fx}, {fy}) size {fw} x {fh}")
+        dumped = program.window()
+        c("the program reads the real frame", (dumped["left"], dumped["top"]) == (fx, fy),
+          f"program ({dumped['left']}, {dumped['top']}), X server ({fx}, {fy})")
+        W, H = dumped["width"], dumped["height"]
+
+        strips = {}
+        edges = [
+            # edge, where the window touches it, the pointer away, want, reveal point, want
+            ("top", (400, 0), (700, 650), ("top", 3 - H), (400 + W // 2, 1), ("top", 0)),
+            ("left", (0, 300), (900, 650), ("left", 3 - W), (1, 300 + H // 2), ("left", 0)),
+            ("right", (SW - W, 300), (300, 650), ("left", SW - 3), (SW - 1, 300 + H // 2),
+             ("left", SW - W)),
+        ]
+        for edge, at, away, hidden, reveal, shown in edges:
+            x.pointer(*away)
+            program.send(f"move {at[0]} {at[1]}")
+            key, want = hidden
+            try:
+                poll(f"the window to hide at the {edge}",
+                     lambda: program.window()[key] == want, timeout=10)
+            except CheckFailed as e:
+                raise CheckFailed(f"{e}; program {program.window()}, want {key} {want}; pointer "
+                                  + d.run(["xdotool", "getmouselocation"], check=False))
+            program.wait(200)
+            # What the user sees of it: the main window's frame and the strip.
+            seen = []
+            if (f := x.frame(main)) and f[4]:
+                seen.append(visible_part(f[:4]))
+            strip = x.find("OrvaneDockStrip")
+            if strip and (s := x.info(strip)) and s["viewable"]:
+                seen.append(visible_part((s["x"], s["y"], s["w"], s["h"])))
+            depth = max((w if edge != "top" else h) for w, h in seen) if seen else 0
+            strips[edge] = depth
+            c(f"docked at the {edge}: a strip of at most 3 px", 0 < depth <= 3, f"{depth} px")
+            if self.shots and name == "openbox" and edge == "top":
+                x.shot(os.path.join(self.shots, f"{name}-docked-top.png"))
+            x.pointer(*reveal)
+            key, want = shown
+            ok = True
+            try:
+                poll(f"the window to come back at the {edge}",
+                     lambda: program.window()[key] == want, timeout=10)
+                f = poll("the frame to be mapped", lambda: (x.frame(main) or [0] * 5)[4] and
+                         x.frame(main), timeout=10)
+                real = f[1] if key == "top" else f[0]
+                ok = real == want
+                detail = f"frame at ({f[0]}, {f[1]})"
+            except CheckFailed as e:
+                ok, detail = False, str(e)
+            c(f"revealed from the {edge} by the pointer on the strip", ok, detail)
+            # Away from the edge again before the next one.
+            x.pointer(SW // 2, SH // 2)
+            program.send(f"move {(SW - W) // 2} {(SH - H) // 2}")
+            poll("the window back in the middle",
+                 lambda: program.window()["left"] == (SW - W) // 2 or print(program.window(), x.frame(main)), timeout=10)
+        self.figures[name] = strips
+
+        self.check_overlay(name, d, program, x, main)
+
+    def check_overlay(self, name, d, program, x, main):
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        x.pointer(SW // 2, 200)
+        program.send("click 歌词显示")
+        overlay = poll("the overlay", lambda: x.find("NimbraLyricsWindow"), timeout=10)
+        poll("the overlay to be mapped", lambda: (x.info(overlay) or {}).get("viewable"), 10)
+        program.wait(300)
+        o = x.info(overlay)
+        c("overlay at the foot of the screen", (o["x"], o["y"] + o["h"]) == (0, SH),
+          f"at ({o['x']}, {o['y']}) size {o['w']} x {o['h']}")
+        state = x.prop(overlay, "_NET_WM_STATE")
+        c("overlay kept out of task bars and pagers",
+          "SKIP_TASKBAR" in state and "SKIP_PAGER" in state, state.strip())
+        c("overlay above other windows", "ABOVE" in state, state.strip())
+        desk = x.prop(overlay, "_NET_WM_DESKTOP")
+        c("overlay on every workspace", "STICKY" in state or "4294967295" in desk,
+          desk.strip())
+        # The main window over the overlay's place and active: still below it.
+        program.send(f"move 40 {SH - 260}")
+        poll("the main window under the overlay", lambda: (x.frame(main) or [0, 0])[1] == SH - 260)
+        x.d.run(["xdotool", "windowactivate", "--sync", str(main)], check=False)
+        program.wait(300)
+        stacking = x.d.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False)
+        ids = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", stacking)]
+        frames_ok = main in ids and overlay in ids and ids.index(overlay) > ids.index(main)
+        c("overlay on top of the active window", frames_ok, f"stacking {stacking.strip()}")
+        # Clicks through where nothing is drawn; caught on the text.
+        text_y = o["y"] + o["h"] // 2
+        top = x.toplevel(overlay)
+        x.pointer(20, o["y"] + 10)
+        c("transparent corner lets the pointer through", x.under_pointer() != top)
+        x.pointer(SW // 2, text_y)
+        on_text = x.under_pointer()
+        c("the text catches the pointer", on_text == top, f"window {on_text}, overlay {top}")
+        x.pointer(SW // 2, 100)
+        if self.shots:
+            shot = x.shot(os.path.join(self.shots, f"{name}-overlay.png"))
+        else:
+            shot = x.shot(os.path.join(d.work, "overlay.png"))
+        # Away from the text the overlay shows what lies below it, here the
+        # white of the main window: no dark band.
+        below = x.mean(shot, 60, o["y"] - 40, 200, 30)
+        band = x.mean(shot, 60, o["y"] + 5, 200, 60)
+        c("no band across the overlay", abs(band - below) < 0.03,
+          f"brightness {band:.3f} over the overlay, {below:.3f} elsewhere")
+        if name != "weston":
+            x.d.run(["xdotool", "set_desktop", "1"], check=False)
+            program.wait(400)
+            c("overlay still shown on the other workspace", (x.info(overlay) or {}).get("viewable"))
+            x.d.run(["xdotool", "set_desktop", "0"], check=False)
+
+
+def main():
+    args = sys.argv[1:]
+    shots = None
+    if "--shots" in args:
+        i = args.index("--shots")
+        shots = args[i + 1]
+        del args[i:i + 2]
+        os.makedirs(shots, exist_ok=True)
+    if not args:
+        print(__doc__)
+        return 2
+    drive, desktops = args[0], args[1:] or ["openbox", "xfwm4", "picom", "weston"]
+    missing = [t for t in TOOLS if shutil.which(t) is None]
+    if missing:
+        print(f"skipped: missing {' '.join(missing)} (scripts/setup installs them)")
+        return SKIP
+    rig = Rig(drive, shots)
+    for name in desktops:
+        rig.run_desktop(name)
+    for name, strips in rig.figures.items():
+        print(f"strips [{name}]: " + ", ".join(f"{e} {px} px" for e, px in strips.items()))
+    print("passed" if rig.failures == 0 else f"{rig.failures} checks failed")
+    return 0 if rig.failures == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
