@@ -23,6 +23,7 @@ import time
 
 SKIP = 77
 SW, SH = 1366, 768
+PICOM_CONF = "/usr/share/doc/picom/examples/picom.sample.conf"
 TOOLS = ["Xvfb", "openbox", "xfwm4", "picom", "weston", "xdotool", "xwininfo", "xprop",
          "xsetroot", "import", "convert"]
 
@@ -84,8 +85,9 @@ class Desktop:
                 self.spawn(["openbox", "--sm-disable"])
             poll(f"{wm} to manage the display", self.wm_running, timeout=20)
             if self.name == "picom":
-                # Debian's picom.conf draws shadows; say so anyway.
-                self.spawn(["picom", "--shadow", "--no-fading-openclose", "--backend", "xrender"])
+                # picom's own configuration, as shipped: shadows on.
+                self.spawn(["picom", "--config", PICOM_CONF, "--no-fading-openclose",
+                            "--backend", "xrender"])
                 poll("picom to take the screen", self.compositor_running, timeout=20)
         # Two workspaces, so "every workspace" can be seen.
         if self.name != "weston":
@@ -452,6 +454,8 @@ def main():
         return 2
     drive, desktops = args[0], args[1:] or ["openbox", "xfwm4", "picom", "weston"]
     missing = [t for t in TOOLS if shutil.which(t) is None]
+    if not os.path.exists(PICOM_CONF):
+        missing.append(PICOM_CONF)
     if missing:
         print(f"skipped: missing {' '.join(missing)} (scripts/setup installs them)")
         return SKIP

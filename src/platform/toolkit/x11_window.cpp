@@ -70,6 +70,16 @@ void MarkAsDesktopAccessory(QWindow* window) {
   const std::uint32_t allDesktops = 0xFFFFFFFFu;
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_DESKTOP"),
                       XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+  // No compositor shadow: it would be drawn under the whole transparent
+  // band, around the line's shape. Compositors leave out windows that draw
+  // their own shadows (_GTK_FRAME_EXTENTS, in picom's own configuration and
+  // most desktops'), and those told so with _COMPTON_SHADOW 0.
+  const std::array<std::uint32_t, 4> noFrame = {0, 0, 0, 0};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_GTK_FRAME_EXTENTS"),
+                      XCB_ATOM_CARDINAL, 32, noFrame.size(), noFrame.data());
+  const std::uint32_t noShadow = 0;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_COMPTON_SHADOW"),
+                      XCB_ATOM_CARDINAL, 32, 1, &noShadow);
   xcb_flush(c);
 }
 

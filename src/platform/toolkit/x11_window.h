@@ -20,7 +20,8 @@ bool OnX11();
 std::optional<QPoint> X11FramePosition(const QWindow* window);
 
 // A desktop accessory: shown on every workspace, kept out of task bars,
-// pagers and window lists, above ordinary windows. Set before the window is
+// pagers and window lists, above ordinary windows, without a compositor
+// shadow. Set before the window is
 // first mapped, the window manager takes it as the window's start state.
 void MarkAsDesktopAccessory(QWindow* window);
 
