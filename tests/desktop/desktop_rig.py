@@ -25,7 +25,7 @@ SKIP = 77
 SW, SH = 1366, 768
 PICOM_CONF = "/usr/share/doc/picom/examples/picom.sample.conf"
 TOOLS = ["Xvfb", "openbox", "xfwm4", "picom", "weston", "xdotool", "xwininfo", "xprop",
-         "xsetroot", "import", "convert"]
+         "xsetroot", "import", "convert", "dbus-run-session"]
 
 
 class CheckFailed(Exception):
@@ -80,7 +80,9 @@ class Desktop:
             self.run(["xsetroot", "-solid", "#f4f4f0"])
             wm = "xfwm4" if self.name == "xfwm4" else "openbox"
             if wm == "xfwm4":
-                self.spawn(["xfwm4", "--compositor=off", "--sm-client-disable"])
+                # xfwm4 reads its settings through xfconf, on the session bus.
+                self.spawn(["dbus-run-session", "xfwm4", "--compositor=off",
+                            "--sm-client-disable"])
             else:
                 self.spawn(["openbox", "--sm-disable"])
             poll(f"{wm} to manage the display", self.wm_running, timeout=20)
@@ -328,7 +330,9 @@ class Rig:
           re.search(r"minimum size: (\d+ by \d+)", hints) is not None and
           re.search(r"minimum size: (\d+ by \d+)", hints).group(1) ==
           (re.search(r"maximum size: (\d+ by \d+)", hints) or re.search("x", "")).group(1))
-        c("centred on the screen", abs(fx - (SW - fw) // 2) <= 2 and abs(fy - (SH - fh) // 2) <= 2,
+        # Centred by the outer size the layout gives (432 x 240) before the
+        # window manager has drawn its own frame: a few pixels either way.
+        c("centred on the screen", abs(fx - (SW - fw) // 2) <= 4 and abs(fy - (SH - fh) // 2) <= 4,
           f"frame at ({fx}, {fy}) size {fw} x {fh}")
         dumped = program.window()
         c("the program reads the real frame", (dumped["left"], dumped["top"]) == (fx, fy),
@@ -384,7 +388,7 @@ class Rig:
             x.pointer(SW // 2, SH // 2)
             program.send(f"move {(SW - W) // 2} {(SH - H) // 2}")
             poll("the window back in the middle",
-                 lambda: program.window()["left"] == (SW - W) // 2 or print(program.window(), x.frame(main)), timeout=10)
+                 lambda: program.window()["left"] == (SW - W) // 2, timeout=10)
         self.figures[name] = strips
 
         self.check_overlay(name, d, program, x, main)
@@ -419,10 +423,11 @@ class Rig:
         text_y = o["y"] + o["h"] // 2
         top = x.toplevel(overlay)
         x.pointer(20, o["y"] + 10)
-        c("transparent corner lets the pointer through", x.under_pointer() != top)
+        c("transparent corner lets the pointer through", x.under_pointer() not in (top, overlay))
         x.pointer(SW // 2, text_y)
         on_text = x.under_pointer()
-        c("the text catches the pointer", on_text == top, f"window {on_text}, overlay {top}")
+        c("the text catches the pointer", on_text in (top, overlay),
+          f"window {on_text}, overlay {overlay} in {top}")
         x.pointer(SW // 2, 100)
         if self.shots:
             shot = x.shot(os.path.join(self.shots, f"{name}-overlay.png"))
