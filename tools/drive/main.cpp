@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/desktop_platform.h"
 #include "platform/session/single_instance.h"
 #include "driver.h"
 #ifdef ORVANE_HAVE_STATION
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
     QFile f(screenFile);
     if (f.open(QIODevice::WriteOnly)) f.write(kScreenConfig);
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenFile).toUtf8());
+  } else {
+    // The real display as the program itself would take it.
+    orvane::ApplyQtPlatformChoice();
   }
 
   // Our options are not Qt's: Qt would read --display as the X display's name.
