@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/main_window_layout.h"
 #include "app/window_behaviours.h"
 #include "overlay/lyrics_window.h"
 #include "platform/desktop/qt_desktop.h"
@@ -34,7 +35,7 @@ struct Step {
 // The window opens centred on the primary monitor and docks at that
 // monitor's edges; the pointer on the other monitor is just "away".
 TEST(TwoMonitors, DockingFollowsThePrimaryMonitor) {
-  QtUi ui;
+  QtUi ui(MainWindowSpec());
   ui.Show();
   QtDesktop desktop;
   const int centredLeft = kPrimaryX + (1366 - 432) / 2;
