@@ -327,7 +327,7 @@ bool QtUi::Park(const QRect& target) {
 // which after a refused move it does; the native window always asks.
 void QtUi::AskMove(QPoint corner) const {
   QWindow* handle = window_->windowHandle();
-  if (handle && window_->isVisible())
+  if (handle && window_->isVisible() && OnX11())
     handle->setFramePosition(corner);
   else
     window_->move(corner);
