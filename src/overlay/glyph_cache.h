@@ -18,6 +18,7 @@ struct GlyphCache {
   QString text;
   QFont font;
   QSize window;
+  qreal ratio = 0;  // the device pixel ratio the sprite is drawn for
   int shadowOffset = -1;
 
   QRectF box;         // the text box in window coordinates

@@ -18,8 +18,11 @@ LayeredSurface* LayeredSurface::Of(QWidget* window) {
 }
 
 void LayeredSurface::Push(const QImage& picture, const QRect& changed) {
-  QRect area = changed.isNull() ? picture.rect() : changed.intersected(picture.rect());
-  if (picture_.size() != picture.size() || picture_.format() != picture.format()) {
+  const qreal ratio = picture.devicePixelRatio();
+  QRect area = changed.isNull() ? picture.rect()
+                                : ToDevicePixels(changed, ratio).intersected(picture.rect());
+  if (picture_.size() != picture.size() || picture_.format() != picture.format() ||
+      picture_.devicePixelRatio() != ratio) {
     // A new size: the surface takes a picture of its own, so the caller can
     // go on drawing into its buffer without a copy on write.
     picture_ = picture.copy();
@@ -34,13 +37,16 @@ void LayeredSurface::Push(const QImage& picture, const QRect& changed) {
   static std::uint64_t pushes = 0;
   lastPush_ = ++pushes;
   UpdateInputMask(area);
-  window_->update(area);
+  window_->update(ToWindowCoordinates(QRegion(area), ratio));
 }
 
-void LayeredSurface::UpdateInputMask(const QRect& changed) {
+void LayeredSurface::UpdateInputMask(const QRect& changedPixels) {
   QWindow* handle = window_->windowHandle();
   if (handle == nullptr) return;
-  QRegion input = input_.subtracted(QRegion(changed)).united(OpaqueRegion(picture_, changed));
+  const qreal ratio = picture_.devicePixelRatio();
+  const QRegion changed = ToWindowCoordinates(QRegion(changedPixels), ratio);
+  QRegion input = input_.subtracted(changed).united(
+      ToWindowCoordinates(OpaqueRegion(picture_, changedPixels), ratio));
   // The same line again leaves the mask as it is: no round trip to the display.
   if (input == input_ && !handle->mask().isEmpty()) return;
   input_ = std::move(input);
@@ -61,10 +67,30 @@ bool LayeredSurface::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_ || event->type() != QEvent::Paint || picture_.isNull()) return false;
   QPainter painter(window_);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
+  const qreal ratio = picture_.devicePixelRatio();
   for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) {
-    painter.drawImage(rect, picture_, rect);
+    // The source in the picture's own pixels: at the screen's ratio they are
+    // the screen's pixels, one for one.
+    painter.drawImage(QRectF(rect), picture_, QRectF(ToDevicePixels(rect, ratio)));
   }
   return true;
+}
+
+QRect ToDevicePixels(const QRect& logical, qreal ratio) {
+  if (ratio == 1.0) return logical;
+  const QRectF r(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
+                 logical.height() * ratio);
+  return r.toAlignedRect();
+}
+
+QRegion ToWindowCoordinates(const QRegion& device, qreal ratio) {
+  if (ratio == 1.0) return device;
+  QRegion out;
+  for (const QRect& r : device) {
+    out += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio)
+               .toAlignedRect();
+  }
+  return out;
 }
 
 QRegion OpaqueRegion(const QImage& picture, const QRect& area) {

@@ -22,6 +22,8 @@ class LayeredSurface : public QObject {
 
   // Takes the picture and repaints. Only `changed` differs from the last push
   // (a null rect means the whole picture); the input mask is rebuilt from it.
+  // `changed` is in window coordinates; the picture may be drawn for the
+  // screen's device pixel ratio, and is then shown pixel for pixel.
   void Push(const QImage& picture, const QRect& changed = QRect());
 
   const QImage& Picture() const { return picture_; }
@@ -41,7 +43,13 @@ class LayeredSurface : public QObject {
   std::uint64_t lastPush_ = 0;
 };
 
-// The region of the picture's pixels with alpha > 0 inside `area`.
+// The region of the picture's pixels with alpha > 0 inside `area` (both in
+// the picture's own pixels).
 QRegion OpaqueRegion(const QImage& picture, const QRect& area);
+
+// A rectangle of window coordinates in the pixels of a picture made for a
+// device pixel ratio, grown to whole pixels; and back for a region.
+QRect ToDevicePixels(const QRect& logical, qreal ratio);
+QRegion ToWindowCoordinates(const QRegion& device, qreal ratio);
 
 }  // namespace orvane

@@ -98,15 +98,21 @@ void LyricsWindow::Render() {
   if (StillShown()) return;
   // One buffer for the life of the window; each render must still start from
   // a fully transparent picture, so what the last one painted is cleared.
+  // Drawn at the screen's device pixel ratio, so that a HiDPI screen shows
+  // the line pixel for pixel rather than a 1x picture scaled up.
+  const qreal ratio = DevicePixelRatio();
+  const QSize pixels = ToDevicePixels(QRect(0, 0, width_, height_), ratio).size();
   QRect changed = painted_;
-  if (picture_.size() != QSize(width_, height_)) {
-    picture_ = QImage(width_, height_, QImage::Format_ARGB32_Premultiplied);
+  if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio) {
+    picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture_.setDevicePixelRatio(ratio);
     picture_.fill(Qt::transparent);
-    changed = picture_.rect();
+    changed = QRect(0, 0, width_, height_);
   } else if (!painted_.isEmpty()) {
-    for (int y = painted_.top(); y <= painted_.bottom(); ++y) {
-      std::memset(picture_.scanLine(y) + painted_.left() * 4, 0,
-                  static_cast<std::size_t>(painted_.width()) * 4);
+    const QRect clear = ToDevicePixels(painted_, ratio).intersected(picture_.rect());
+    for (int y = clear.top(); y <= clear.bottom(); ++y) {
+      std::memset(picture_.scanLine(y) + clear.left() * 4, 0,
+                  static_cast<std::size_t>(clear.width()) * 4);
     }
   }
   painted_ = QRect();
@@ -158,17 +164,21 @@ GlyphCache& LyricsWindow::Glyphs() {
   if (!cache_) cache_ = std::make_shared<GlyphCache>();
   GlyphCache& glyphs = *cache_;
   const QSize window(width_, height_);
+  const qreal ratio = picture_.devicePixelRatio();
   if (glyphs.text == text_ && glyphs.font == *font_ && glyphs.window == window &&
-      glyphs.shadowOffset == shadowOffset_) {
+      glyphs.ratio == ratio && glyphs.shadowOffset == shadowOffset_) {
     return glyphs;
   }
   // The buffers stay: they are the window's size whatever the line.
   QImage sprite = std::move(glyphs.sprite);
   glyphs = GlyphCache{};
-  if (sprite.size() == window) glyphs.sprite = std::move(sprite);
+  if (sprite.devicePixelRatio() == ratio &&
+      sprite.size() == ToDevicePixels(QRect(QPoint(), window), ratio).size())
+    glyphs.sprite = std::move(sprite);
   glyphs.text = text_;
   glyphs.font = *font_;
   glyphs.window = window;
+  glyphs.ratio = ratio;
   glyphs.shadowOffset = shadowOffset_;
   glyphs.box = MeasureTextBox();
   glyphs.baseline = QPointF(glyphs.box.left(), glyphs.box.top() + QFontMetricsF(*font_).ascent());
@@ -185,8 +195,11 @@ GlyphCache& LyricsWindow::Glyphs() {
 
 namespace {
 
-QImage WindowBuffer(const QSize& size) {
-  return QImage(size, QImage::Format_ARGB32_Premultiplied);
+QImage WindowBuffer(const QSize& size, qreal ratio) {
+  QImage buffer(ToDevicePixels(QRect(QPoint(), size), ratio).size(),
+                QImage::Format_ARGB32_Premultiplied);
+  buffer.setDevicePixelRatio(ratio);
+  return buffer;
 }
 
 // The line's outline as a path, made once per line: the 1-pixel strokes
@@ -233,7 +246,7 @@ void LyricsWindow::ComposeSprite(GlyphCache& glyphs) {
   }
   glyphs.spriteRect &= QRect(0, 0, width_, height_);
   if (glyphs.spriteRect.isEmpty()) return;
-  if (glyphs.sprite.isNull()) glyphs.sprite = WindowBuffer(glyphs.window);
+  if (glyphs.sprite.isNull()) glyphs.sprite = WindowBuffer(glyphs.window, glyphs.ratio);
   QPainter sprite(&glyphs.sprite);
   sprite.setCompositionMode(QPainter::CompositionMode_Clear);
   sprite.fillRect(glyphs.spriteRect, Qt::transparent);
@@ -263,7 +276,8 @@ void LyricsWindow::PaintText(QPainter& painter) {
   if (glyphs.area.isEmpty()) return;
   ComposeSprite(glyphs);
   if (glyphs.spriteRect.isEmpty()) return;
-  painter.drawImage(glyphs.spriteRect.topLeft(), glyphs.sprite, glyphs.spriteRect);
+  painter.drawImage(QRectF(glyphs.spriteRect), glyphs.sprite,
+                    QRectF(ToDevicePixels(glyphs.spriteRect, glyphs.ratio)));
   painted_ |= glyphs.spriteRect;
 }
 

@@ -157,6 +157,10 @@ bool LyricsWindow::IsShown() const {
   return hwnd_ && hwnd_->isVisible();
 }
 
+qreal LyricsWindow::DevicePixelRatio() const {
+  return hwnd_ ? hwnd_->devicePixelRatioF() : 1.0;
+}
+
 void LyricsWindow::PushLayered(const QRect& changed) {
   if (!hwnd_) return;
   LayeredSurface::Of(hwnd_.data())->Push(picture_, changed);

@@ -146,6 +146,8 @@ class LyricsWindow {
 
  private:
   QRectF MeasureTextBox() const;
+  // The ratio of the screen the window is on (1 without a window).
+  qreal DevicePixelRatio() const;
   // Hands the picture to the window; only `changed` differs from the last push.
   void PushLayered(const QRect& changed);
   // The layout of the current line, rebuilt when the line, font or size changed.

@@ -1,0 +1,70 @@
+// The overlay on a screen of device pixel ratio 2 (overlay_hidpi_test.screens.json):
+// the line is drawn in the screen's pixels, not at 1x and scaled up.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include "overlay/layered_surface.h"
+#include "overlay/lyrics_window.h"
+
+namespace orvane {
+namespace {
+
+TEST(OverlayAtRatioTwo, DrawnInTheScreensPixels) {
+  ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+  LyricsWindow overlay;
+  ASSERT_TRUE(overlay.Create(600, 150));
+  overlay.Show();
+  overlay.SetFont("DejaVu Sans", 40, true);
+  overlay.SetText("Orvane 欢迎");
+
+  const QImage picture = overlay.Picture();
+  EXPECT_EQ(picture.size(), QSize(1200, 300));
+  EXPECT_EQ(picture.devicePixelRatio(), 2.0);
+  // The window keeps its size in window coordinates.
+  EXPECT_EQ(overlay.GetWidth(), 600);
+  EXPECT_EQ(overlay.GetHeight(), 150);
+
+  // What the window shows is the picture, pixel for pixel.
+  QWidget* window = overlay.GetHandle();
+  const QImage shown = window->grab().toImage().convertToFormat(picture.format());
+  ASSERT_EQ(shown.size(), picture.size());
+  const QRect text = ToDevicePixels(overlay.TextBox().toAlignedRect(), 2.0);
+  int differing = 0;
+  for (int y = text.top(); y <= text.bottom(); ++y)
+    for (int x = text.left(); x <= text.right(); ++x)
+      if (shown.pixel(x, y) != picture.pixel(x, y)) ++differing;
+  EXPECT_EQ(differing, 0);
+
+  // Edges are drawn at the finer grid: along a row through the line, an
+  // anti-aliased edge takes single device pixels, which a 1x picture scaled
+  // up could only give in pairs.
+  int oddRuns = 0;
+  const int row = text.center().y();
+  int run = 0;
+  for (int x = 0; x < picture.width(); ++x) {
+    const bool ink = qAlpha(picture.pixel(x, row)) > 0;
+    if (ink) {
+      ++run;
+    } else if (run > 0) {
+      if (run % 2 == 1) ++oddRuns;
+      run = 0;
+    }
+  }
+  EXPECT_GT(oddRuns, 0);
+
+  // The input shape in window coordinates: the line catches the pointer,
+  // the transparent corner does not.
+  const QRegion mask = window->windowHandle()->mask();
+  EXPECT_TRUE(mask.contains(overlay.TextBox().center().toPoint()) ||
+              !mask.intersected(overlay.TextBox().toAlignedRect()).isEmpty());
+  EXPECT_FALSE(mask.contains(QPoint(2, 2)));
+  EXPECT_TRUE(QRect(0, 0, 600, 150).contains(mask.boundingRect()));
+  overlay.Destroy();
+}
+
+}  // namespace
+}  // namespace orvane
