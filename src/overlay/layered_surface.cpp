@@ -26,6 +26,7 @@ void LayeredSurface::Push(const QImage& picture, const QRect& changed) {
     // A new size: the surface takes a picture of its own, so the caller can
     // go on drawing into its buffer without a copy on write.
     picture_ = picture.copy();
+    picture_.setDevicePixelRatio(ratio);
     area = picture.rect();
   } else if (!area.isEmpty()) {
     const int bytes = area.width() * 4;
