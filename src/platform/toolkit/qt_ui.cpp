@@ -286,6 +286,9 @@ QPoint QtUi::FramePosition() const {
 // told its place again on every docking tick: the same place is no request to
 // the display server.
 void QtUi::MoveWindow(int x, int y) {
+  // Wayland lets no client place its windows: a move there is only asked,
+  // never made, and the window stays where the compositor put it.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
   const QRect target(QPoint(x, y), QSize(Width(Ui::kWindow), Height(Ui::kWindow)));
   realPosition_.reset();
   if (Park(target)) return;
