@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -47,7 +49,8 @@ void LayeredSurface::UpdateInputMask(const QRect& changedPixels) {
   const qreal ratio = picture_.devicePixelRatio();
   const QRegion changed = ToWindowCoordinates(QRegion(changedPixels), ratio);
   QRegion input = input_.subtracted(changed).united(
-      ToWindowCoordinates(OpaqueRegion(picture_, changedPixels), ratio));
+      ratio == 1.0 ? OpaqueRegion(picture_, changedPixels)
+                   : OpaqueWindowRegion(picture_, changed.boundingRect(), ratio));
   // The same line again leaves the mask as it is: no round trip to the display.
   if (input == input_ && !handle->mask().isEmpty()) return;
   input_ = std::move(input);
@@ -75,6 +78,43 @@ bool LayeredSurface::eventFilter(QObject* watched, QEvent* event) {
     painter.drawImage(QRectF(rect), picture_, QRectF(ToDevicePixels(rect, ratio)));
   }
   return true;
+}
+
+QRegion OpaqueWindowRegion(const QImage& picture, const QRect& area, qreal ratio) {
+  // A window pixel catches the mouse when any picture pixel under it is
+  // not fully transparent. Rows are built as runs, in order, so the region
+  // is made in one go rather than united rect by rect.
+  const QRect bounds = area.intersected(
+      ToWindowCoordinates(QRegion(picture.rect()), ratio).boundingRect());
+  std::vector<QRect> runs;
+  std::vector<char> row(static_cast<std::size_t>(std::max(0, bounds.width())));
+  for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    const int firstPixelRow = static_cast<int>(std::floor(y * ratio));
+    const int lastPixelRow =
+        std::min(picture.height() - 1, static_cast<int>(std::ceil((y + 1) * ratio)) - 1);
+    const int firstPixel = static_cast<int>(std::floor(bounds.left() * ratio));
+    const int endPixel =
+        std::min(picture.width(), static_cast<int>(std::ceil((bounds.right() + 1) * ratio)));
+    for (int py = firstPixelRow; py <= lastPixelRow; ++py) {
+      const auto* pixels = reinterpret_cast<const quint32*>(picture.constScanLine(py));
+      for (int px = firstPixel; px < endPixel; ++px) {
+        if ((pixels[px] >> 24) == 0) continue;
+        const int x = static_cast<int>(px / ratio) - bounds.left();
+        if (x >= 0 && x < bounds.width()) row[static_cast<std::size_t>(x)] = 1;
+      }
+    }
+    int x = 0;
+    while (x < bounds.width()) {
+      while (x < bounds.width() && !row[static_cast<std::size_t>(x)]) ++x;
+      const int start = x;
+      while (x < bounds.width() && row[static_cast<std::size_t>(x)]) ++x;
+      if (x > start) runs.emplace_back(bounds.left() + start, y, x - start, 1);
+    }
+  }
+  QRegion region;
+  if (!runs.empty()) region.setRects(runs.data(), static_cast<int>(runs.size()));
+  return region;
 }
 
 QRect ToDevicePixels(const QRect& logical, qreal ratio) {

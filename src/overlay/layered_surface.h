@@ -47,6 +47,11 @@ class LayeredSurface : public QObject {
 // the picture's own pixels).
 QRegion OpaqueRegion(const QImage& picture, const QRect& area);
 
+// The same for a picture drawn at `ratio`, in window coordinates: the window
+// pixels over at least one picture pixel with alpha > 0, inside `area`
+// (window coordinates).
+QRegion OpaqueWindowRegion(const QImage& picture, const QRect& area, qreal ratio);
+
 // A rectangle of window coordinates in the pixels of a picture made for a
 // device pixel ratio, grown to whole pixels; and back for a region.
 QRect ToDevicePixels(const QRect& logical, qreal ratio);
