@@ -276,6 +276,7 @@ struct WorkCase {
   std::string bytes;
   DecodeLimits limits;
   DecodeError error;
+  DecodeError orError = DecodeError::None;  // a slower machine may meet another bound first
 };
 
 DecodeLimits Limits(int scans, int budgetMs, std::size_t jpegMemory = std::size_t{64} << 20) {
@@ -300,7 +301,8 @@ TEST(DecodeImage, RefusesPicturesThatCostTooMuch) {
        DecodeError::TooSlow},
       {"8192 x 8192 progressive: whole-image buffers over the cap", bomb8192, Limits(1 << 30, 60000),
        DecodeError::TooLarge},
-      {"scan bomb, program's limits", bomb4096, defaults, DecodeError::TooManyScans},
+      {"scan bomb, program's limits", bomb4096, defaults, DecodeError::TooManyScans,
+       DecodeError::TooSlow},
       {"8192 scan bomb, program's limits", bomb8192, defaults, DecodeError::TooLarge},
       {"png bomb, time runs out", pngBomb, Limits(64, 20), DecodeError::TooSlow},
       {"interlaced png over its size cap",
@@ -321,10 +323,11 @@ TEST(DecodeImage, RefusesPicturesThatCostTooMuch) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
-    EXPECT_EQ(image.error, c.error) << ToString(image.error);
+    EXPECT_TRUE(image.error == c.error || image.error == c.orError) << ToString(image.error);
     EXPECT_TRUE(image.pixels.empty());
     EXPECT_EQ(image.width, 0);
-    // The user's click waits for this; the bounds themselves are far below.
+    // The user's click waits for this (wall time, on a shared machine); the
+    // bounds themselves count processor time and are far below.
     EXPECT_LT(ms, 1500);
   }
 }

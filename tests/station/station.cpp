@@ -23,6 +23,17 @@ constexpr int kHugeCoverSide = 60000;
 constexpr int kBombSide = 8192;
 constexpr int kBombScans = 20000;
 
+// Made once (the PNG takes a second to deflate), when the fault is set, so
+// that the request itself is answered at once.
+const std::string& BigCoverBytes() {
+  static const std::string bytes = LargeJpeg(kBombSide);
+  return bytes;
+}
+const std::string& PngBombBytes() {
+  static const std::string bytes = PngBomb(kBombSide);
+  return bytes;
+}
+
 bool IsCoverFault(Fault f) {
   return f == Fault::CorruptCover || f == Fault::HugeCover || f == Fault::ScanBomb ||
          f == Fault::BigCover || f == Fault::PngBomb || f == Fault::SvgCover;
@@ -282,16 +293,12 @@ struct Station::Impl {
           case Fault::ScanBomb:
             res.set_content(ScanBombJpeg(kBombSide, kBombScans), "image/jpeg");
             break;
-          case Fault::BigCover: {
-            static const std::string big = LargeJpeg(kBombSide);
-            res.set_content(big, "image/jpeg");
+          case Fault::BigCover:
+            res.set_content(BigCoverBytes(), "image/jpeg");
             break;
-          }
-          case Fault::PngBomb: {
-            static const std::string bomb = PngBomb(kBombSide);
-            res.set_content(bomb, "image/png");
+          case Fault::PngBomb:
+            res.set_content(PngBombBytes(), "image/png");
             break;
-          }
           default:
             res.set_content(SvgReferencing(svgReference), "image/svg+xml");
             break;
@@ -431,6 +438,8 @@ std::string Station::BaseUrl() const {
 }
 
 void Station::SetFault(Endpoint endpoint, FaultSpec fault) {
+  if (fault.fault == Fault::BigCover) BigCoverBytes();
+  if (fault.fault == Fault::PngBomb) PngBombBytes();
   std::lock_guard lock(impl_->mutex);
   if (fault.fault == Fault::None || fault.times == 0) {
     impl_->faults.erase(endpoint);

@@ -7,8 +7,8 @@
 // A picture is decoded straight to the size it is shown at: libjpeg's scaled
 // decoding (1/2, 1/4, 1/8) where it helps, then an area-averaging scale, row
 // by row, so the full-size picture is never held. The work is bounded as well
-// as the size: a JPEG may have only so many scans, the whole decode has a time
-// budget, and libjpeg's whole-image buffers (progressive JPEGs) have a memory
+// as the size: a JPEG may have only so many scans, the whole decode has a
+// budget of processor time, and libjpeg's whole-image buffers (progressive JPEGs) have a memory
 // cap. Never ends the process.
 
 #include <chrono>
@@ -47,8 +47,11 @@ struct DecodeLimits {
   // JPEGs need them at full size whatever the scale): 64 MiB holds a
   // progressive 4096 x 4096 picture, not an 8192 x 8192 one.
   std::size_t maxJpegMemory = std::size_t{64} << 20;
-  // For everything: header, every scan, every row.
-  std::chrono::milliseconds timeBudget{500};
+  // Processor time of the decoding thread, for everything: header, every
+  // scan, every row. Work, not waiting: a busy machine does not make an
+  // honest cover fail. A 3000 x 3000 PNG takes about 110 ms; the bombs it
+  // stops would take seconds to minutes.
+  std::chrono::milliseconds timeBudget{250};
   // GIF and BMP are decoded by Qt at full size first: at most this many pixels.
   long long maxQtPixels = 2048LL * 2048LL;
   // An interlaced PNG is decoded at full size before scaling: at most this many.
