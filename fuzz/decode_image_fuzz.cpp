@@ -1,4 +1,6 @@
-// DecodeImage over arbitrary bytes, seeded with real JPEG and PNG covers.
+// DecodeImage over arbitrary bytes as the cover box uses it, seeded with real
+// covers and with small forms of the pictures that once cost too much
+// (progressive scans, a deflate bomb, interlacing, GIF and BMP).
 #include <QByteArray>
 #include <QtGlobal>
 #include <cstdint>
@@ -13,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)quiet;
-  const orvane::DecodedImage image =
-      orvane::DecodeImage(std::string_view(reinterpret_cast<const char*>(data), size));
+  // As the cover box asks for it: at most 120 x 120, with the program's limits.
+  const orvane::DecodedImage image = orvane::DecodeImage(
+      std::string_view(reinterpret_cast<const char*>(data), size), orvane::ImageFit{120, 120});
   if (image.ok()) {
-    if (image.width <= 0 || image.height <= 0 || image.width > orvane::kMaxImageSide ||
-        image.height > orvane::kMaxImageSide ||
+    if (image.width <= 0 || image.height <= 0 || image.width > 120 || image.height > 120 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
       __builtin_trap();
   } else if (!image.pixels.empty()) {

@@ -4,7 +4,12 @@
 // target runs briefly in the test suite; the clang build (tools/fuzz) uses
 // libFuzzer instead.
 //
-//   <target> [--seconds N] [--seed S] DIR_OR_FILE...
+//   <target> [--seconds N] [--seed S] [--max-len BYTES] [--timeout SECONDS] DIR_OR_FILE...
+//
+// Mutated inputs are at most --max-len bytes (default 4096, like libFuzzer
+// without seeds). An input that takes longer than --timeout seconds (default
+// 2) is a finding: it is written to slow-input-<n> in the working directory
+// and the run ends with status 1, so slow inputs fail the suite like crashes.
 
 #include <chrono>
 #include <cstdint>
@@ -41,7 +46,8 @@ std::vector<std::string> LoadSeeds(const std::vector<std::string>& paths) {
   return seeds;
 }
 
-std::string Mutate(const std::vector<std::string>& seeds, std::mt19937_64& rng) {
+std::string Mutate(const std::vector<std::string>& seeds, std::mt19937_64& rng,
+                   std::size_t maxLen) {
   std::string s = seeds[rng() % seeds.size()];
   const int rounds = 1 + static_cast<int>(rng() % 8);
   for (int r = 0; r < rounds; ++r) {
@@ -85,15 +91,31 @@ std::string Mutate(const std::vector<std::string>& seeds, std::mt19937_64& rng) 
         }
         break;
     }
-    if (s.size() > (1u << 20)) s.resize(1u << 20);
+    if (s.size() > maxLen) s.resize(maxLen);
   }
   return s;
 }
 
 }  // namespace
 
+// Runs one input; false (after saving it) when it took longer than `timeout`.
+bool RunTimed(const std::string& input, double timeout, long index) {
+  const auto start = std::chrono::steady_clock::now();
+  LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (took <= timeout) return true;
+  const std::string name = "slow-input-" + std::to_string(index);
+  std::ofstream(name, std::ios::binary) << input;
+  std::fprintf(stderr, "an input of %zu bytes took %.2f s (limit %.2f s): saved as %s\n",
+               input.size(), took, timeout, name.c_str());
+  return false;
+}
+
 int main(int argc, char** argv) {
   double seconds = 2;
+  double timeout = 2;
+  std::size_t maxLen = 4096;
   std::uint64_t seed = 0x0A7A2E;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
@@ -101,20 +123,25 @@ int main(int argc, char** argv) {
       seconds = std::atof(argv[++i]);
     } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 0);
+    } else if (!std::strcmp(argv[i], "--max-len") && i + 1 < argc) {
+      maxLen = std::strtoull(argv[++i], nullptr, 0);
+    } else if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc) {
+      timeout = std::atof(argv[++i]);
     } else {
       paths.emplace_back(argv[i]);
     }
   }
   const std::vector<std::string> seeds = LoadSeeds(paths);
+  long index = 0;
   for (const std::string& s : seeds)
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    if (!RunTimed(s, timeout, index++)) return 1;
 
   std::mt19937_64 rng(seed);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   long runs = 0;
   while (std::chrono::steady_clock::now() < end) {
-    const std::string input = Mutate(seeds, rng);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    const std::string input = Mutate(seeds, rng, maxLen);
+    if (!RunTimed(input, timeout, index++)) return 1;
     ++runs;
   }
   std::printf("%ld runs over %zu seeds\n", runs, seeds.size());

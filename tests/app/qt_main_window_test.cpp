@@ -19,6 +19,7 @@
 #include "platform/toolkit/qt_picture_box.h"
 #include "platform/toolkit/qt_picture_button.h"
 #include "platform/toolkit/qt_ui.h"
+#include "station/station_faults.h"
 
 namespace orvane {
 namespace {
@@ -375,6 +376,25 @@ TEST(QtUiEvents, DestroyingFiresOnceOnClose) {
   ui.window()->close();
   EXPECT_EQ(destroying, 1);
   EXPECT_EQ(ui.Period(kDockTimer), 0);  // the window's timers end with it
+}
+
+// A cover is kept at the size the box shows it, whatever its own size: an
+// 8192 x 8192 JPEG becomes the box's pixels (times the screen's pixel ratio),
+// not 256 MB held for the whole song.
+TEST(QtUiProperties, ACoverIsKeptAtTheBoxSize) {
+  QtUi ui(MainWindowSpec());
+  auto* box = static_cast<QtPictureBox*>(ui.widget(kCover));
+  const std::string big = station::LargeJpeg(8192);
+  ui.SetPicture(kCover, big);
+  ASSERT_TRUE(ui.HasPicture(kCover));
+  const qreal ratio = box->devicePixelRatioF();
+  EXPECT_EQ(box->image().width(), qRound(120 * ratio));
+  EXPECT_EQ(box->image().height(), qRound(120 * ratio));
+  // Its lighter top-left quarter is where it belongs on screen.
+  const QImage shown = box->grab().toImage();  // in device pixels
+  const qreal r = shown.devicePixelRatio();
+  EXPECT_NEAR(shown.pixelColor(qRound(20 * r), qRound(20 * r)).red(), 192, 3);
+  EXPECT_NEAR(shown.pixelColor(qRound(100 * r), qRound(100 * r)).red(), 128, 3);
 }
 
 TEST(QtUiProperties, PicturesPointersAnimationAndCaptions) {

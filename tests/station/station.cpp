@@ -19,6 +19,25 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kHugeBodyBytes = 100u * 1024u * 1024u;
 constexpr int kHugeCoverSide = 60000;
+// The largest picture a cover may be, and as many scans as 220 KB hold.
+constexpr int kBombSide = 8192;
+constexpr int kBombScans = 20000;
+
+// Made once (the PNG takes a second to deflate), when the fault is set, so
+// that the request itself is answered at once.
+const std::string& BigCoverBytes() {
+  static const std::string bytes = LargeJpeg(kBombSide);
+  return bytes;
+}
+const std::string& PngBombBytes() {
+  static const std::string bytes = PngBomb(kBombSide);
+  return bytes;
+}
+
+bool IsCoverFault(Fault f) {
+  return f == Fault::CorruptCover || f == Fault::HugeCover || f == Fault::ScanBomb ||
+         f == Fault::BigCover || f == Fault::PngBomb || f == Fault::SvgCover;
+}
 
 std::optional<Endpoint> EndpointOf(const std::string& path) {
   if (path == "/j/v2/channel_info") return Endpoint::ChannelInfo;
@@ -52,6 +71,7 @@ struct Station::Impl {
   std::map<std::string, std::size_t> nextSongOfChannel;
   std::deque<std::string> queuedSids;
   std::vector<std::string> cookieLines;
+  std::string svgReference = FixtureDirectory() + "/covers/cover-b.png";
   std::vector<RecordedRequest> requests;
   std::map<std::string, std::string> fileCache;
 
@@ -119,6 +139,10 @@ struct Station::Impl {
       case Fault::None:
       case Fault::CorruptCover:  // cover and audio faults are answered by their handlers
       case Fault::HugeCover:
+      case Fault::ScanBomb:
+      case Fault::BigCover:
+      case Fault::PngBomb:
+      case Fault::SvgCover:
       case Fault::StreamHalf:
         res.set_content(std::move(body), contentType.c_str());
         return;
@@ -248,17 +272,36 @@ struct Station::Impl {
       std::lock_guard lock(mutex);
       auto found = faults.find(Endpoint::Cover);
       Fault f = found == faults.end() ? Fault::None : found->second.fault;
-      if (f != Fault::CorruptCover && f != Fault::HugeCover) {
+      if (!IsCoverFault(f)) {
         // Answer() takes and counts the fault itself.
       } else {
         if (found->second.times > 0 && --found->second.times == 0) faults.erase(found);
-        if (f == Fault::CorruptCover) {
-          std::string jpeg = type == "image/jpeg" ? bytes : File("covers/cover-a.jpg");
-          res.set_content(CutJpegMidScan(jpeg), "image/jpeg");
-        } else if (type == "image/png") {
-          res.set_content(PngClaimingSize(kHugeCoverSide, kHugeCoverSide), "image/png");
-        } else {
-          res.set_content(JpegClaimingSize(bytes, kHugeCoverSide, kHugeCoverSide), "image/jpeg");
+        switch (f) {
+          case Fault::CorruptCover: {
+            std::string jpeg = type == "image/jpeg" ? bytes : File("covers/cover-a.jpg");
+            res.set_content(CutJpegMidScan(jpeg), "image/jpeg");
+            break;
+          }
+          case Fault::HugeCover:
+            if (type == "image/png") {
+              res.set_content(PngClaimingSize(kHugeCoverSide, kHugeCoverSide), "image/png");
+            } else {
+              res.set_content(JpegClaimingSize(bytes, kHugeCoverSide, kHugeCoverSide),
+                              "image/jpeg");
+            }
+            break;
+          case Fault::ScanBomb:
+            res.set_content(ScanBombJpeg(kBombSide, kBombScans), "image/jpeg");
+            break;
+          case Fault::BigCover:
+            res.set_content(BigCoverBytes(), "image/jpeg");
+            break;
+          case Fault::PngBomb:
+            res.set_content(PngBombBytes(), "image/png");
+            break;
+          default:
+            res.set_content(SvgReferencing(svgReference), "image/svg+xml");
+            break;
         }
         return;
       }
@@ -395,6 +438,8 @@ std::string Station::BaseUrl() const {
 }
 
 void Station::SetFault(Endpoint endpoint, FaultSpec fault) {
+  if (fault.fault == Fault::BigCover) BigCoverBytes();
+  if (fault.fault == Fault::PngBomb) PngBombBytes();
   std::lock_guard lock(impl_->mutex);
   if (fault.fault == Fault::None || fault.times == 0) {
     impl_->faults.erase(endpoint);
@@ -411,6 +456,11 @@ void Station::ClearFaults() {
 void Station::QueueSongs(std::vector<std::string> sids) {
   std::lock_guard lock(impl_->mutex);
   for (std::string& sid : sids) impl_->queuedSids.push_back(std::move(sid));
+}
+
+void Station::SetSvgReference(std::string href) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->svgReference = std::move(href);
 }
 
 void Station::SetCookieHeaders(std::vector<std::string> lines) {

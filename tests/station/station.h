@@ -8,7 +8,7 @@
 //   /j/v2/playlist?channel=C&...   a one-song playlist for channel C
 //   /j/v2/lyric?sid=S&ssid=T       the song's lyric response
 //   /subject/<id>/                 album pages with the similar-songs link
-//   /covers/<file>                 cover pictures (JPEG and PNG)
+//   /covers/<file>                 cover pictures (JPEG and PNG; the faults send others)
 //   /audio/<file>                  short audio files
 //   /cookies                       a page whose Set-Cookie headers are those set by
 //   SetCookieHeaders
@@ -40,6 +40,10 @@ enum class Fault {
   CorruptCover,  // Cover only: a JPEG cut in the middle of its scan data
   HugeCover,     // Cover only: a valid header claiming 60000 x 60000 pixels
   StreamHalf,    // Audio only: the stream stops half way
+  ScanBomb,      // Cover only: a progressive JPEG of empty scans (ScanBombJpeg)
+  BigCover,      // Cover only: a real 8192 x 8192 JPEG (LargeJpeg)
+  PngBomb,       // Cover only: a real 8192 x 8192 PNG that deflates 1000:1 (PngBomb)
+  SvgCover,      // Cover only: an SVG whose picture is a local file (SvgReferencing)
 };
 
 struct FaultSpec {
@@ -98,6 +102,10 @@ class Station {
   // Makes the next playlist answers (any channel) give these sids in order,
   // then go back to the round robin.
   void QueueSongs(std::vector<std::string> sids);
+
+  // The local path or URL the SvgCover fault's picture names; by default a
+  // PNG among the fixtures.
+  void SetSvgReference(std::string href);
 
   // Set-Cookie lines sent by /cookies, each the part after "Set-Cookie: ".
   void SetCookieHeaders(std::vector<std::string> lines);

@@ -9,6 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <vector>
+
+#include <zlib.h>
 
 namespace orvane::station {
 namespace {
@@ -95,6 +98,153 @@ std::string PngClaimingSize(int width, int height) {
   PutChunk(png, "IDAT", std::string("\x78\x01\x01\x04\x00\xfb\xff\x00\x00\x00\x00", 11));
   PutChunk(png, "IEND", "");
   return png;
+}
+
+namespace {
+
+// Writes entropy-coded JPEG data: bits from the most significant, a 0x00
+// stuffed after every 0xFF, the last byte padded with ones.
+class JpegBits {
+ public:
+  void Put(std::uint32_t bits, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      byte_ = static_cast<unsigned char>((byte_ << 1) | ((bits >> i) & 1));
+      if (++filled_ == 8) Emit();
+    }
+  }
+  std::string Finish() {
+    if (filled_ > 0) {
+      while (filled_ < 8) byte_ = static_cast<unsigned char>((byte_ << 1) | 1), ++filled_;
+      Emit();
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void Emit() {
+    out_ += static_cast<char>(byte_);
+    if (byte_ == 0xFF) out_ += '\0';
+    byte_ = 0;
+    filled_ = 0;
+  }
+  std::string out_;
+  unsigned char byte_ = 0;
+  int filled_ = 0;
+};
+
+void PutMarker(std::string& out, unsigned char marker, std::string_view body) {
+  out += '\xFF';
+  out += static_cast<char>(marker);
+  const std::size_t length = body.size() + 2;
+  out += static_cast<char>(length >> 8);
+  out += static_cast<char>(length & 0xFF);
+  out += body;
+}
+
+std::string Big16(int v) {
+  return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+}
+
+// SOI, a table of ones, and a one-component frame of the given type.
+std::string JpegHead(unsigned char frameMarker, int side) {
+  std::string jpeg("\xFF\xD8", 2);
+  PutMarker(jpeg, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+  PutMarker(jpeg, frameMarker,
+            std::string("\x08", 1) + Big16(side) + Big16(side) + std::string("\x01\x01\x11\x00", 4));
+  return jpeg;
+}
+
+}  // namespace
+
+std::string ScanBombJpeg(int side, int scans) {
+  std::string jpeg = JpegHead(0xC2, side);
+  // DC table 0: the one code "0" for category 0 (no change).
+  std::string dc("\x00\x01", 2);
+  dc += std::string(15, '\0');
+  dc += '\0';
+  PutMarker(jpeg, 0xC4, dc);
+  // Component 1, tables 0/0, Ss 0, Se 0, Ah/Al 0: a DC first scan, over and over.
+  const std::string scan("\x01\x01\x00\x00\x00\x00", 6);
+  for (int i = 0; i < scans; ++i) {
+    PutMarker(jpeg, 0xDA, scan);
+    jpeg += '\0';
+  }
+  jpeg += "\xFF\xD9";
+  return jpeg;
+}
+
+std::string LargeJpeg(int side) {
+  std::string jpeg = JpegHead(0xC0, side);
+  // DC: "0" no change, "10" category 10 (a step of 512: 64 grey levels).
+  std::string dc("\x00\x01\x01", 3);
+  dc += std::string(14, '\0');
+  dc += std::string("\x00\x0A", 2);
+  PutMarker(jpeg, 0xC4, dc);
+  // AC: the one code "0" for end of block.
+  std::string ac("\x10\x01", 2);
+  ac += std::string(15, '\0');
+  ac += '\0';
+  PutMarker(jpeg, 0xC4, ac);
+  PutMarker(jpeg, 0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+  JpegBits bits;
+  const int blocks = (side + 7) / 8;
+  const int square = blocks / 2;
+  for (int by = 0; by < blocks; ++by) {
+    for (int bx = 0; bx < blocks; ++bx) {
+      const bool inSquare = by < square;
+      if (inSquare && bx == 0) {
+        bits.Put(0b10, 2);
+        bits.Put(0b1000000000, 10);  // +512
+      } else if (inSquare && bx == square) {
+        bits.Put(0b10, 2);
+        bits.Put(0b0111111111, 10);  // -512
+      } else {
+        bits.Put(0, 1);
+      }
+      bits.Put(0, 1);  // end of block
+    }
+  }
+  jpeg += bits.Finish();
+  jpeg += "\xFF\xD9";
+  return jpeg;
+}
+
+std::string PngBomb(int side) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  PutBigEndian32(ihdr, static_cast<std::uint32_t>(side));
+  PutBigEndian32(ihdr, static_cast<std::uint32_t>(side));
+  ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
+  PutChunk(png, "IHDR", ihdr);
+  z_stream z{};
+  deflateInit(&z, Z_BEST_COMPRESSION);
+  std::vector<unsigned char> row(static_cast<std::size_t>(side) * 4 + 1, 0);
+  std::string idat;
+  std::vector<unsigned char> chunk(1 << 16);
+  for (int y = 0; y <= side; ++y) {
+    const bool last = y == side;
+    z.next_in = row.data();
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    int rc;
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
+    } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
+  }
+  deflateEnd(&z);
+  PutChunk(png, "IDAT", idat);
+  PutChunk(png, "IEND", "");
+  return png;
+}
+
+std::string SvgReferencing(std::string_view href) {
+  return "<?xml version=\"1.0\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"120\" height=\"120\">\n"
+         "  <image x=\"0\" y=\"0\" width=\"120\" height=\"120\" xlink:href=\"" +
+         std::string(href) + "\"/>\n</svg>\n";
 }
 
 bool ResetConnection(int localPort, int remotePort) {

@@ -16,7 +16,7 @@ constexpr std::array<std::pair<std::string_view, Endpoint>, 7> kEndpoints{{
     {"cookies", Endpoint::Cookies},
 }};
 
-constexpr std::array<std::pair<std::string_view, Fault>, 13> kFaults{{
+constexpr std::array<std::pair<std::string_view, Fault>, 17> kFaults{{
     {"none", Fault::None},
     {"delay", Fault::Delay},
     {"hang", Fault::Hang},
@@ -30,6 +30,10 @@ constexpr std::array<std::pair<std::string_view, Fault>, 13> kFaults{{
     {"corruptcover", Fault::CorruptCover},
     {"hugecover", Fault::HugeCover},
     {"streamhalf", Fault::StreamHalf},
+    {"scanbomb", Fault::ScanBomb},
+    {"bigcover", Fault::BigCover},
+    {"pngbomb", Fault::PngBomb},
+    {"svgcover", Fault::SvgCover},
 }};
 
 }  // namespace

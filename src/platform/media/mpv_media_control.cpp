@@ -1,6 +1,7 @@
 #include "platform/media/mpv_media_control.h"
 
 #include <mpv/client.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +111,18 @@ std::int64_t EntryIdFrom(const mpv_node& result) {
 void SetOption(mpv_handle* mpv, const char* name, const char* value) {
   // An option this libmpv build does not know is not worth failing for.
   Mpv().set_option_string(mpv, name, value);
+}
+
+// The CA bundle for https streams: the one asked for, else the system's, where
+// libcurl finds it too (Debian and its kin; Fedora's place after it). Empty
+// when there is none: libmpv then asks the TLS library for the system's trust.
+std::string TrustedCertificates(const std::string& wanted) {
+  if (!wanted.empty()) return wanted;
+  for (const char* bundle :
+       {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt"}) {
+    if (::access(bundle, R_OK) == 0) return bundle;
+  }
+  return {};
 }
 
 }  // namespace
@@ -427,6 +440,11 @@ bool MpvMediaControl::Impl::Start() {
   SetOption(core, "audio-fallback-to-null", "yes");
   // A playlist fetched from the network may not point at local files.
   SetOption(core, "load-unsafe-playlists", "no");
+  // libmpv takes any certificate unless told otherwise; a stream is checked
+  // like every other request: against the system's store, names included.
+  SetOption(core, "tls-verify", "yes");
+  const std::string caFile = TrustedCertificates(settings.caFile);
+  if (!caFile.empty()) SetOption(core, "tls-ca-file", caFile.c_str());
   if (settings.nullAudio) SetOption(core, "ao", "null");
   SetOption(core, "volume-max", "100");
   SetOption(core, "network-timeout",

@@ -67,6 +67,9 @@ struct MpvSettings {
   // network time-out, and would otherwise hold the radio forever, since the
   // lyric tick waits through those states. 0: wait for ever.
   int stallSeconds = 30;
+  // Certificates that https streams are checked against. Empty: the system's
+  // store, the bundle libcurl checks the service's requests against.
+  std::string caFile;
 };
 
 class MpvMediaControl : public MediaControl {

@@ -28,6 +28,7 @@ class QtPictureBox : public QWidget {
   void setAnimation(FramePainter painter, int frames, int frameMs);
   void clear();
   bool hasPicture() const;
+  const QImage& image() const { return image_; }  // what setImage kept
 
   void setAnimationRunning(bool running);
   bool animationRunning() const { return timer_.isActive(); }

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "platform/formats/decode_image.h"
@@ -102,9 +103,11 @@ QIcon WindowIcon(std::string_view resource) {
 }
 
 // Cover bytes into a QImage through the program's own decoder (libjpeg,
-// libpng, Qt for the rest); anything it refuses clears the picture.
-QImage ImageFromBytes(std::string_view bytes) {
-  DecodedImage decoded = DecodeImage(bytes);
+// libpng; GIF and BMP through Qt), decoded straight to `fit` device pixels so
+// that a huge cover never stays in memory; anything the decoder refuses
+// clears the picture.
+QImage ImageFromBytes(std::string_view bytes, QSize fit) {
+  DecodedImage decoded = DecodeImage(bytes, ImageFit{fit.width(), fit.height()});
   if (!decoded.ok() || decoded.width <= 0 || decoded.height <= 0) return {};
   const QImage view(reinterpret_cast<const uchar*>(decoded.pixels.data()), decoded.width,
                     decoded.height, static_cast<qsizetype>(decoded.width) * 4,
@@ -468,7 +471,12 @@ void QtUi::SetPicture(ControlId name, std::string_view bytes) {
   Entry* e = Find(name);
   auto* box = e ? dynamic_cast<QtPictureBox*>(e->widget) : nullptr;
   if (!box) return;
-  box->setImage(bytes.empty() ? QImage() : ImageFromBytes(bytes));
+  // The box stretches its picture; it never shows more than its own size in
+  // device pixels. At least 1 x 1 so that a box not yet laid out still decodes.
+  const qreal ratio = box->devicePixelRatioF();
+  const QSize fit(std::max(1, static_cast<int>(std::ceil(box->width() * ratio))),
+                  std::max(1, static_cast<int>(std::ceil(box->height() * ratio))));
+  box->setImage(bytes.empty() ? QImage() : ImageFromBytes(bytes, fit));
 }
 
 bool QtUi::HasPicture(ControlId name) const {
