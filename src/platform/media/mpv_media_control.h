@@ -69,7 +69,7 @@ struct MpvSettings {
   int stallSeconds = 30;
   // Certificates that https streams are checked against. Empty: the system's
   // store, the bundle libcurl checks the service's requests against.
-  std::string caFile;
+  std::string caFile{};
 };
 
 class MpvMediaControl : public MediaControl {
