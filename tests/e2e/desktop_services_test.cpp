@@ -2,8 +2,8 @@
 // the test's own, a second start of the product, and the keys.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <string>
 
 #include "e2e/drive_session.h"
@@ -81,7 +82,7 @@ struct Finished {
 };
 
 Finished Program(const QProcessEnvironment& env, const QString& program, const QStringList& args,
-            int timeoutMs = 10000) {
+                 int timeoutMs = 10000) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(program, args);
@@ -104,9 +105,7 @@ struct DesktopServicesTest : ::testing::Test {
     env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
     QDir().mkpath(dir.filePath("runtime"));
   }
-  QStringList DriveArgs() const {
-    return {"--station", "--run-dir", dir.filePath("run")};
-  }
+  QStringList DriveArgs() const { return {"--station", "--run-dir", dir.filePath("run")}; }
 };
 
 struct PlayerctlTest : DesktopServicesTest {
@@ -120,6 +119,20 @@ struct PlayerctlTest : DesktopServicesTest {
   Finished Playerctl(const QStringList& args) {
     return Program(env, "playerctl", QStringList{"--player=orvane"} + args);
   }
+  // The answer once it is `want`, or the last one after `ms`: the program
+  // answers the bus from its event loop, which a song's start keeps busy for a
+  // moment on a loaded machine.
+  QString PlayerctlUntil(const QStringList& args, const QString& want, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    QString out;
+    do {
+      out = Playerctl(args).out;
+      if (out == want) break;
+      QThread::msleep(100);
+    } while (t.elapsed() < ms);
+    return out;
+  }
 };
 
 TEST_F(PlayerctlTest, PlayerctlReadsAndDrivesTheRealProgram) {
@@ -130,11 +143,11 @@ TEST_F(PlayerctlTest, PlayerctlReadsAndDrivesTheRealProgram) {
   drive.Serve(1500);
   EXPECT_TRUE(Program(env, "playerctl", {"-l"}).out.split('\n').contains("orvane"));
   // Panels find the launcher's name and icon through the desktop entry.
-  const Finished entry = Program(
-      env, "dbus-send",
-      {"--session", "--print-reply=literal", "--dest=org.mpris.MediaPlayer2.orvane",
-       "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
-       "string:org.mpris.MediaPlayer2", "string:DesktopEntry"});
+  const Finished entry =
+      Program(env, "dbus-send",
+              {"--session", "--print-reply=literal", "--dest=org.mpris.MediaPlayer2.orvane",
+               "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+               "string:org.mpris.MediaPlayer2", "string:DesktopEntry"});
   ASSERT_TRUE(QFile::exists(QStringLiteral(ORVANE_DESKTOP_FILE)));
   EXPECT_EQ(entry.out.section(' ', -1) + ".desktop",
             QFileInfo(QStringLiteral(ORVANE_DESKTOP_FILE)).fileName());
@@ -144,8 +157,8 @@ TEST_F(PlayerctlTest, PlayerctlReadsAndDrivesTheRealProgram) {
   ASSERT_TRUE(drive.Next("waitstate")["reached"].toBool());
   QJsonObject dump = drive.Dump();
   const QJsonObject song = SongOf(dump);
-  drive.Serve(3000);
-  EXPECT_EQ(Playerctl({"status"}).out, "Playing");
+  drive.Serve(5000);
+  EXPECT_EQ(PlayerctlUntil({"status"}, "Playing"), "Playing");
   EXPECT_EQ(Playerctl({"metadata", "title"}).out, song["info"].toArray()[5].toString());
   EXPECT_EQ(Playerctl({"metadata", "artist"}).out, song["info"].toArray()[3].toString());
   EXPECT_EQ(Playerctl({"volume"}).out, "1.000000");
@@ -167,7 +180,7 @@ TEST_F(PlayerctlTest, PlayerctlReadsAndDrivesTheRealProgram) {
   EXPECT_EQ(Playerctl({"next"}).code, 0);
   dump = drive.Dump();
   EXPECT_NE(SongOf(dump)["sid"].toString(), song["sid"].toString());  // a new song
-  EXPECT_TRUE(Control(dump, "暂停按钮")["visible"].toBool());       // in the playing look
+  EXPECT_TRUE(Control(dump, "暂停按钮")["visible"].toBool());         // in the playing look
 
   EXPECT_EQ(drive.Close(), 0);
 }
@@ -215,11 +228,11 @@ TEST_F(DesktopServicesTest, ASecondStartRaisesTheFirstAndEndsWithZero) {
 }
 
 TEST_F(DesktopServicesTest, KeysActOnTheRealWindow) {
-  const DriveResult r = RunDrive(
-      "", dir.filePath("run").toStdString(),
-      "key Right\nwaitstate 3 10000\nkey Space\ndump\nkey L\nkey Ctrl+C\ndump\n"
-      "key Tab\nfocus\nkey Return\ndump\nkey N\nwait 300\ndump\nclose\n",
-      120000, {"--station"});
+  const DriveResult r =
+      RunDrive("", dir.filePath("run").toStdString(),
+               "key Right\nwaitstate 3 10000\nkey Space\ndump\nkey L\nkey Ctrl+C\ndump\n"
+               "key Tab\nfocus\nkey Return\ndump\nkey N\nwait 300\ndump\nclose\n",
+               120000, {"--station"});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
   const auto dumps = r.dumps();
   ASSERT_EQ(dumps.size(), 4u);
