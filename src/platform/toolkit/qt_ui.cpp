@@ -228,8 +228,50 @@ QtUi::Entry* QtUi::Find(ControlId name) const {
 }
 
 void QtUi::Fire(Entry* entry, UiEvent event) {
+  if (holdDepth_ > 0) {
+    // A request is running: the event waits for it. A timer that fired
+    // several times meanwhile ticks once afterwards, as a late timer does.
+    const auto same = [&](const auto& held) { return held.first == entry && held.second == event; };
+    if (event != UiEvent::Tick || std::none_of(held_.begin(), held_.end(), same))
+      held_.emplace_back(entry, event);
+    return;
+  }
   auto handler = entry->handlers[Slot(event)];  // the handler may rebind itself
-  if (handler) handler();
+  if (!handler) return;
+  if (handlerScope_)
+    handlerScope_(handler);
+  else
+    handler();
+}
+
+void QtUi::SetHandlerScope(HandlerScope scope) {
+  handlerScope_ = std::move(scope);
+}
+
+void QtUi::BeginHold() {
+  ++holdDepth_;
+}
+
+void QtUi::PumpHeld() {
+  // Paint, expose and close; pointer, keyboard and timers stay queued.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::X11ExcludeTimers);
+}
+
+void QtUi::EndHold() {
+  if (holdDepth_ > 0) --holdDepth_;
+  if (holdDepth_ == 0 && !held_.empty())
+    QTimer::singleShot(0, window_.get(), [this] { FlushHeld(); });
+}
+
+void QtUi::FlushHeld() {
+  while (!held_.empty() && holdDepth_ == 0 && !destroyingFired_) {
+    const auto [entry, event] = held_.front();
+    held_.pop_front();
+    // A timer stopped since then does not tick.
+    if (event == UiEvent::Tick && entry->period == 0) continue;
+    Fire(entry, event);
+  }
 }
 
 void QtUi::FireWindow(UiEvent event) {
