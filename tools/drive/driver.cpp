@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <sstream>
 
@@ -86,8 +88,9 @@ void Driver::RunDue() {
     if (words[0] == "shot") {
       Shot(words[1]);
     } else if (!app_.closed()) {
+      // As the window manager asks: an event the window must pick up itself.
       closeAskedMs_ = NowMs();
-      app_.ui().Close();
+      QCoreApplication::postEvent(app_.ui().window()->windowHandle(), new QCloseEvent);
     }
   }
 }
