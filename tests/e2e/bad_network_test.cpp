@@ -334,3 +334,26 @@ TEST(Proxy, HttpProxyCarriesTheServiceThePictureAndTheStream) {
 
 }  // namespace
 }  // namespace orvane::e2e
+
+namespace orvane::e2e {
+namespace {
+
+// https_proxy names the proxy for https only: the station's plain-HTTP
+// service, pictures and stream all go direct, the stream included.
+TEST(Proxy, HttpsProxyLeavesPlainHttpDirect) {
+  RecordingProxy proxy;
+  const std::string address = "http://127.0.0.1:" + std::to_string(proxy.port());
+  ::setenv("https_proxy", address.c_str(), 1);
+  ::unsetenv("http_proxy");
+  ::unsetenv("all_proxy");
+  QTemporaryDir run;
+  const DriveResult r = RunDrive("", run.path().toStdString(),
+                                 "click 下一曲\nwaitstate 3 10000\nclose\n", 60000, {"--station"});
+  ::unsetenv("https_proxy");
+  ASSERT_TRUE(r.finished);
+  EXPECT_TRUE(LineWith(r, "waitstate")["reached"].toBool());
+  EXPECT_TRUE(proxy.lines().empty()) << proxy.lines().front();
+}
+
+}  // namespace
+}  // namespace orvane::e2e
