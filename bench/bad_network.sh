@@ -10,6 +10,7 @@
 #   dns_queries   queries the silent name server received in the 60 s after the click
 #
 #   bench/bad_network.sh [program]        default: build/release/src/orvane
+#   SHOTS=DIR bench/bad_network.sh        also a screenshot 20 s after the click
 #
 # Needs root: the name server is a UDP socket on 127.83.0.53:53 that reads and
 # never answers, named by a /etc/resolv.conf bound over the real one in a mount
@@ -44,6 +45,7 @@ with open(sys.argv[1], "w", buffering=1) as log:
         log.write(f"{n}\n")
 PY
 
+export SHOTS=${SHOTS:+$(realpath "$SHOTS")}
 cat >"$work/inner.sh" <<INNER
 set -euo pipefail
 mount --make-rprivate /
@@ -61,13 +63,14 @@ echo "map_ms \$((\$(now) - t0))"
 echo "-- start-up (the channel request):"
 "$work/probe" watch "\$win" 7 | tr '\\n' ' '; echo
 eval \$(xwininfo -id "\$win" | awk '/Absolute upper-left X/ {print "wx=" \$4} /Absolute upper-left Y/ {print "wy=" \$4}')
-xdotool mousemove \$((wx + 394)) \$((wy + 178)) click 1
+xdotool mousemove \$((wx + 378)) \$((wy + 177)) click 1
 q0=\$(tail -1 "$work/queries" 2>/dev/null || echo 0)
 echo "-- after a click on the next-song button:"
 "$work/probe" watch "\$win" 20 | tail -1
+[[ -n "\${SHOTS:-}" ]] && import -window root "\$SHOTS/after-click.png"
 sleep 40
 echo "dns_queries_60s \$(( \$(tail -1 "$work/queries" 2>/dev/null || echo 0) - \${q0:-0} ))"
-xdotool mousemove \$((wx + 394)) \$((wy + 178)) click 1
+xdotool mousemove \$((wx + 378)) \$((wy + 177)) click 1
 sleep 3
 t1=\$(now)
 "$work/probe" close "\$win"

@@ -13,7 +13,10 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -47,6 +50,50 @@ QJsonObject LineWith(const DriveResult& r, const char* key) {
   return {};
 }
 
+// A private X server for the test, when Xvfb is installed: the close then
+// comes as a window manager sends it, through the server.
+class XvfbDisplay {
+ public:
+  XvfbDisplay() {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return;
+    for (int n = 150 + static_cast<int>(::getpid() % 50); n < 250 && name_.isEmpty(); ++n) {
+      if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) ||
+          QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
+        continue;
+      server_.start("Xvfb", {QString(":%1").arg(n), "-screen", "0", "1366x768x24", "-nolisten",
+                             "tcp"});
+      if (!server_.waitForStarted(5000)) return;
+      for (int i = 0; i < 100 && server_.state() == QProcess::Running; ++i) {
+        if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
+          name_ = QString(":%1").arg(n);
+          break;
+        }
+        QThread::msleep(50);
+      }
+      if (name_.isEmpty()) server_.kill(), server_.waitForFinished(2000);
+    }
+    if (!name_.isEmpty()) {
+      saved_ = qgetenv("DISPLAY");
+      savedPlatform_ = qgetenv("QT_QPA_PLATFORM");
+      qputenv("DISPLAY", name_.toUtf8());
+      qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+  }
+  ~XvfbDisplay() {
+    if (name_.isEmpty()) return;
+    qputenv("DISPLAY", saved_);
+    qputenv("QT_QPA_PLATFORM", savedPlatform_);
+    server_.kill();
+    server_.waitForFinished(5000);
+  }
+  bool running() const { return !name_.isEmpty(); }
+
+ private:
+  QProcess server_;
+  QString name_;
+  QByteArray saved_, savedPlatform_;
+};
+
 struct HangCase {
   const char* endpoint;
   const char* action;
@@ -62,10 +109,13 @@ TEST_P(CloseDuringHang, EndsTheProgramAtOnceWithTheSettingsSaved) {
   const HangCase& c = GetParam();
   const std::string script = HealthySong() + "fault " + c.endpoint + " hang\nlater 1500 close\n" +
                              c.action + "\ndump\n";
+  XvfbDisplay x;
+  QStringList args = {"--station"};
+  if (x.running()) args << "--display";
   QTemporaryDir run;
   QElapsedTimer wall;
   wall.start();
-  const DriveResult r = RunDrive("", run.path().toStdString(), script, 60000, {"--station"});
+  const DriveResult r = RunDrive("", run.path().toStdString(), script, 60000, args);
   ASSERT_TRUE(r.finished) << r.stderrText.toStdString();
   EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
   ASSERT_FALSE(r.lines.empty());

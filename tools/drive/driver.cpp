@@ -18,7 +18,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
+#ifdef ORVANE_DRIVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "json_writer.h"
 #include "platform/desktop/qt_desktop.h"
@@ -88,11 +93,41 @@ void Driver::RunDue() {
     if (words[0] == "shot") {
       Shot(words[1]);
     } else if (!app_.closed()) {
-      // As the window manager asks: an event the window must pick up itself.
       closeAskedMs_ = NowMs();
-      QCoreApplication::postEvent(app_.ui().window()->windowHandle(), new QCloseEvent);
+      AskToClose();
     }
   }
+}
+
+// As a window manager asks for the title bar's close button or Alt+F4: on X,
+// WM_DELETE_WINDOW through the server, which the window must pick up from its
+// own event queue; elsewhere a close event posted to the window.
+void Driver::AskToClose() {
+  QWidget* window = app_.ui().window();
+#ifdef ORVANE_DRIVE_XCB
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (c != nullptr && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    auto atom = [c](const char* name) {
+      xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+          c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+      const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+      std::free(r);
+      return a;
+    };
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = static_cast<xcb_window_t>(window->winId());
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    return;
+  }
+#endif
+  QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
 }
 
 void Driver::OnRequestPump() {

@@ -42,6 +42,7 @@ class Driver {
   void Fault(const std::vector<std::string>& words);
   void Later(const std::vector<std::string>& words);
   void RunDue();
+  void AskToClose();
   void Requests(const std::vector<std::string>& words);
   bool EndAfterClose();
 

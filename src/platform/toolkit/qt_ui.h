@@ -165,7 +165,10 @@ class QtUi : public Ui {
   long long pendingMoveNs_ = -1;
   mutable bool moveAskedAgain_ = false;
   int holdDepth_ = 0;
-  std::deque<std::pair<Entry*, UiEvent>> held_;  // events that came during a hold
+  struct Held;
+  class InputHold;
+  std::deque<Held> held_;  // what came during a hold, in order
+  std::unique_ptr<InputHold> inputHold_;
   HandlerScope handlerScope_;
 };
 
