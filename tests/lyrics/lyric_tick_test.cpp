@@ -188,7 +188,7 @@ struct BackoffTest : ::testing::Test {
   RetryClock::time_point t0 = RetryClock::now();
   void SetUp() override {
     r.LoadSomething();
-    r.ui.SetPeriod("times", 500);
+    r.ui.SetPeriod(kLyricTimer, 500);
     r.media->state = kPlayStateUndefined;
   }
   // The tick as LyricTick runs it, at a time of the test's choosing.
@@ -207,25 +207,25 @@ TEST_F(BackoffTest, ThirdFailedSongWaitsAndSaysWhenTheNextTryComes) {
   TickAt(0.0);
   TickAt(0.5);
   EXPECT_EQ(SongsAsked(r), 2) << "the first two failures move on at once";
-  EXPECT_TRUE(r.c("图片框2").animation);
+  EXPECT_TRUE(r.c(kIndicator).animation);
 
   TickAt(1.0);  // the third failure
   EXPECT_EQ(SongsAsked(r), 2);
   EXPECT_TRUE(r.state.retry.waiting);
-  EXPECT_FALSE(r.c("图片框2").animation) << "the indicator stops while waiting";
-  EXPECT_EQ(r.c("times").period, 500) << "the ticks count down";
-  EXPECT_EQ(r.c("标签2").caption, "暂时连不上电台，2秒后重试");
+  EXPECT_FALSE(r.c(kIndicator).animation) << "the indicator stops while waiting";
+  EXPECT_EQ(r.c(kLyricTimer).period, 500) << "the ticks count down";
+  EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，2秒后重试");
   EXPECT_EQ(r.overlay->texts.back(), "暂时连不上电台，2秒后重试");
 
   TickAt(2.1);
-  EXPECT_EQ(r.c("标签2").caption, "暂时连不上电台，1秒后重试");
+  EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，1秒后重试");
   EXPECT_EQ(SongsAsked(r), 2);
   TickAt(3.0);
   EXPECT_EQ(SongsAsked(r), 3) << "tried again when the wait is over";
-  EXPECT_TRUE(r.c("图片框2").animation);
+  EXPECT_TRUE(r.c(kIndicator).animation);
 
   TickAt(3.5);  // fourth failure: 4 s
-  EXPECT_EQ(r.c("标签2").caption, "暂时连不上电台，4秒后重试");
+  EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，4秒后重试");
   TickAt(7.0);
   EXPECT_EQ(SongsAsked(r), 3);
   TickAt(7.5);
@@ -262,10 +262,10 @@ TEST_F(BackoffTest, SongThatPlaysOrTheUsersChoiceEndsTheBackoff) {
 
 TEST_F(BackoffTest, LyricTickHoldsTheNextSongBackWhileWaiting) {
   BindLyricTimer(r.ctx);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.ui.Fire("times", UiEvent::Tick));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.ui.Fire(kLyricTimer, UiEvent::Tick));
   EXPECT_TRUE(r.state.retry.waiting);
   const int asked = SongsAsked(r);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.ui.Fire("times", UiEvent::Tick));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.ui.Fire(kLyricTimer, UiEvent::Tick));
   EXPECT_EQ(SongsAsked(r), asked) << "ticks within the 2 s wait ask for nothing";
 }
 
