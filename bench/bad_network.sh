@@ -51,8 +51,10 @@ set -euo pipefail
 mount --make-rprivate /
 echo "nameserver 127.83.0.53" >"$work/resolv.conf"
 mount --bind "$work/resolv.conf" /etc/resolv.conf
-python3 "$work/silent_dns.py" "$work/queries" &
+# The interpreter itself, not a wrapper that would outlive the kill below.
+"$(python3 -c 'import sys; print(sys.executable)')" "$work/silent_dns.py" "$work/queries" &
 dns=\$!
+trap 'kill \$dns 2>/dev/null || true' EXIT
 export DISPLAY=$display
 now() { date +%s%3N; }
 t0=\$(now)
@@ -82,6 +84,5 @@ kill -0 \$pid 2>/dev/null || true
 echo "close_ms \$((\$(now) - t1))"
 wait \$pid 2>/dev/null; echo "exit_code \$?"
 [[ -f "$work/gcsz.ini" ]] && echo "settings saved" || echo "settings NOT saved"
-kill \$dns
 INNER
 unshare -m bash "$work/inner.sh"

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #include "http/raw_server.h"
 #include "platform/net/curl_http_getter.h"
@@ -134,12 +135,14 @@ TEST(SilentNameServer, ConnectLimitHoldsWithTheLookupIncluded) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(53);
-    ::inet_pton(AF_INET, "127.83.0.53", &a.sin_addr);
+    // An address of the loopback net that no other run of this test holds.
+    const std::string address = "127.83." + std::to_string(1 + ::getpid() % 250) + ".53";
+    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
     if (::bind(dns, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) report(-1, 0, 0);
     char conf[] = "/tmp/orvane-resolv-XXXXXX";
     const int confFd = ::mkstemp(conf);
-    const char text[] = "nameserver 127.83.0.53\noptions timeout:5 attempts:2\n";
-    (void)!::write(confFd, text, sizeof text - 1);
+    const std::string text = "nameserver " + address + "\noptions timeout:5 attempts:2\n";
+    (void)!::write(confFd, text.data(), text.size());
     ::close(confFd);
     if (::mount(conf, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
       ::unlink(conf);
