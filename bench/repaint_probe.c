@@ -32,6 +32,15 @@ static int Magenta(XImage* im) {
   return 0;
 }
 
+// The window may close while it is watched: the watch ends there.
+static int gone = 0;
+static int OnError(Display* d, XErrorEvent* e) {
+  (void)d;
+  (void)e;
+  gone = 1;
+  return 0;
+}
+
 static int Cmp(const void* a, const void* b) {
   double d = *(const double*)a - *(const double*)b;
   return d < 0 ? -1 : d > 0;
@@ -58,6 +67,7 @@ int main(int argc, char** argv) {
   Display* d = XOpenDisplay(NULL);
   if (!d || argc < 3) return 2;
   Window root = DefaultRootWindow(d);
+  XSetErrorHandler(OnError);
   if (strcmp(argv[1], "find") == 0) {
     for (int i = 0; i < 3000; ++i) {
       Window w = FindTitled(d, root, argv[2]);
@@ -92,7 +102,7 @@ int main(int argc, char** argv) {
   sa.background_pixel = 0xff00ff;
   while (NowMs() < end && n < 4096) {
     XWindowAttributes a;
-    if (!XGetWindowAttributes(d, target, &a)) break;
+    if (!XGetWindowAttributes(d, target, &a) || gone) break;
     int x, y;
     Window child;
     XTranslateCoordinates(d, target, root, 0, 0, &x, &y, &child);
@@ -110,7 +120,7 @@ int main(int argc, char** argv) {
       const int left = im ? Magenta(im) : 0;
       if (im) XDestroyImage(im);
       t = NowMs();
-      if (!left || t > end + 60000) break;
+      if (!left || gone || t > end + 60000) break;
       usleep(2000);
     }
     lat[n++] = t - t0;

@@ -127,6 +127,8 @@ TEST_P(CloseDuringHang, EndsTheProgramAtOnceWithTheSettingsSaved) {
   EXPECT_TRUE(QFile::exists(run.path() + "/gcsz.ini")) << "the closing handler saved the settings";
   // Nothing waits for the hanging request on the way out.
   EXPECT_LT(wall.elapsed(), 20000);
+  std::printf("[ close ] %s hanging (%s): %d ms from the close to the end\n", c.endpoint,
+              x.running() ? "X server" : "offscreen", last["closeMs"].toInt());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRequestOfAnAction, CloseDuringHang,
