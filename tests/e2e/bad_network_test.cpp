@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -165,6 +166,35 @@ TEST(RepaintDuringHang, WindowShowsTheNewTitleWhileTheCoverHangs) {
       << "the window was not repainted during the request";
   const QJsonObject dump = r.lastDump();
   EXPECT_FALSE(Caption(dump, "标签1").isEmpty());
+}
+
+// A click on the pause button while the next song's request hangs: a real
+// pointer click through the X server, taken aside during the request and
+// handled after it, so the pause follows the song change.
+TEST(InputDuringRequest, ClickIsHandledAfterTheRequestInOrder) {
+  XvfbDisplay x;
+  if (!x.running() || QStandardPaths::findExecutable("xdotool").isEmpty())
+    GTEST_SKIP() << "needs Xvfb and xdotool";
+  std::thread user([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    // 暂停按钮 in the window's client area.
+    std::system("timeout 20 xdotool search --sync --onlyvisible --classname orvane-drive "
+                "mousemove --window %1 324 177 click 1");
+  });
+  QTemporaryDir run;
+  const DriveResult r = RunDrive(
+      "", run.path().toStdString(),
+      "queue 1001\nclick 下一曲\nwaitstate 3 8000\nfault playlist hang\nclick 下一曲\ndump\n"
+      "fault clear\nwait 1000\ndump\n",
+      60000, {"--station", "--display"});
+  user.join();
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.dumps().size(), 2u);
+  // Right after the request the click has not been handled yet...
+  EXPECT_TRUE(Control(r.dumps()[0], "暂停按钮")["visible"].toBool());
+  // ...and once the window has had its turn, it has.
+  EXPECT_TRUE(Control(r.dumps()[1], "继续播放")["visible"].toBool()) << "the click was lost";
 }
 
 // A service that refuses every playlist request for a minute: the first failed
