@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/main_window.h"
 #include "app/main_window_layout.h"
@@ -20,6 +22,7 @@
 #include "platform/formats/settings_location.h"
 #include "platform/media/mpv_media_control.h"
 #include "platform/net/curl_http_getter.h"
+#include "platform/net/transfer_wait.h"
 #include "platform/toolkit/qt_ui.h"
 #include "player/media_player.h"
 #include "service/song_sequencer.h"
@@ -36,6 +39,36 @@ void KeepTheHeapsSmall() {
   mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024);
 }
+
+// While a request runs, the window repaints and hears a close request; user
+// input and timer ticks wait for the request (QtUi's hold).
+class WindowTransferWait : public TransferWait {
+ public:
+  WindowTransferWait(QtUi& ui, const ApplicationOptions& options) : ui_(ui), options_(options) {}
+  void Begin() override {
+    ui_.BeginHold();
+    // Closed during one of the handler's own waits: nothing more is fetched.
+    if (ui_.closed()) Abandon();
+  }
+  void Pump() override {
+    ui_.PumpHeld();
+    if (options_.onRequestPump) options_.onRequestPump();
+    if (ui_.closed()) Abandon();
+  }
+  void End() override { ui_.EndHold(); }
+
+ private:
+  // The closing handler has saved the settings; the handler that made the
+  // request must not go on against a closed window, so the process ends here.
+  void Abandon() {
+    if (options_.onCloseDuringRequest) options_.onCloseDuringRequest();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+
+  QtUi& ui_;
+  const ApplicationOptions& options_;
+};
 
 }  // namespace
 
@@ -77,6 +110,13 @@ void Application::Start() {
   BindSequencer(ctx);
   BindLyricTimer(ctx);
   BindLyricSettings(ctx);
+  // Every handler is one user action with its own time limit for requests.
+  ui_->SetHandlerScope([](const std::function<void()>& handler) {
+    ActionScope action(kActionBudgetMs);
+    handler();
+  });
+  transferWait_ = std::make_unique<WindowTransferWait>(*ui_, options_);
+  SetTransferWait(transferWait_.get());
   ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this, &ctx] {
     // The closing handler saves the settings; then the message loop ends.
     OnMainWindowClosing(ctx);
@@ -86,6 +126,7 @@ void Application::Start() {
   // Shown first, so the window maps while the creation handler waits and asks
   // for the channel; the handler's changes land before the first paint.
   ui_->Show();
+  ActionScope creation(kActionBudgetMs);
   OnMainWindowCreated(ctx);
 
   // The desktop's side doors: keys, MPRIS2, the tray. The window is up first.
@@ -116,6 +157,8 @@ void Application::ExitRoutine() {
   // The desktop's requests end first, then the timers, so no handler runs on
   // a half-released state.
   session_.reset();
+  SetTransferWait(nullptr);
+  transferWait_.reset();
   ui_.reset();
   state_.player.reset();
   state_.overlayShown.clear();

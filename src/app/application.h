@@ -4,6 +4,7 @@
 // on destruction runs the exit routine. main.cpp uses it with the service's
 // real addresses; the driver and the demo point it at the local station.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ namespace orvane {
 class QtUi;
 class QtDesktop;
 class CurlHttpGetter;
+class TransferWait;
 
 struct ApplicationOptions {
   ServiceAddresses service;
@@ -23,7 +25,17 @@ struct ApplicationOptions {
   bool nullAudio = false;    // no sound output (tests, the driver)
   bool recordUrls = false;   // record the URLs the shell would open instead of opening them
   DesktopSessionOptions session;  // MPRIS2 and the tray icon, where the desktop has them
+  // The window was closed while a request ran: the closing handler has run
+  // (settings saved) and the interrupted handler must not go on. Default:
+  // the process ends with code 0 at once.
+  std::function<void()> onCloseDuringRequest;
+  // Called every few milliseconds while a request runs (the driver's hook).
+  std::function<void()> onRequestPump;
 };
+
+// No user action (a click, a channel choice, a timer tick) keeps the window
+// busy for longer than this, however many requests it makes.
+inline constexpr long kActionBudgetMs = 14000;
 
 class Application {
  public:
@@ -65,6 +77,7 @@ class Application {
   std::unique_ptr<QtUi> ui_;
   std::unique_ptr<Context> context_;
   std::unique_ptr<DesktopSession> session_;
+  std::unique_ptr<TransferWait> transferWait_;
   bool closed_ = false;
   int raises_ = 0;
   bool exited_ = false;

@@ -4,6 +4,7 @@
 // handed to the handlers by reference (Context); no handler reaches for a global.
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,15 @@ struct ServiceAddresses {
 
 inline constexpr char kNowPlaying[] = "正在播放";
 
+// Songs that failed to start one after the other, and the pause before the
+// next try once they are too many (service/song_sequencer.h).
+struct SongRetry {
+  int failedSongs = 0;
+  bool songPlayed = false;  // the song now on has been seen playing
+  bool waiting = false;     // backing off until nextTry
+  std::chrono::steady_clock::time_point nextTry;
+};
+
 struct ProgramState {
   std::unique_ptr<MediaPlayer> player;
   std::string overlayShown;  // "" hidden, "123" shown
@@ -54,6 +64,7 @@ struct ProgramState {
   // The overlay's cursor and graphics start-up token have no counterpart on
   // Qt: RegisterLyricsWindowClass keeps its own once-only flag.
   ServiceAddresses service;
+  SongRetry retry;
 };
 
 }  // namespace orvane

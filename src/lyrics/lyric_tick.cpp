@@ -65,14 +65,21 @@ int ProgressWidth(int position, int duration) {
 void LyricTick(Context& ctx) {
   MediaPlayer* player = ctx.state.player.get();
   if (player == nullptr) return;
-  const int state = player->GetPlayState();
-  if (SongHasEnded(state)) {
-    // Stopped first, so no tick runs while the next song is being fetched.
-    ctx.ui.SetPeriod(kLyricTimer, 0);
-    PlayNextSong(ctx);
+  if (ctx.state.retry.waiting) {
+    // Songs have failed one after another: the next try waits (song_sequencer.h).
+    ContinueWaiting(ctx, RetryClock::now());
     return;
   }
-  if (state == kPlayStatePlaying) ShowPlayback(ctx, *player);
+  const int state = player->GetPlayState();
+  if (SongHasEnded(state)) {
+    // The timer is stopped before the next song is fetched, so no tick runs meanwhile.
+    SongOver(ctx, RetryClock::now());
+    return;
+  }
+  if (state == kPlayStatePlaying) {
+    NoteSongPlaying(ctx);
+    ShowPlayback(ctx, *player);
+  }
 }
 
 void BindLyricTimer(Context& ctx) {

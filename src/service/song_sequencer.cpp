@@ -1,5 +1,6 @@
 #include "service/song_sequencer.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -23,11 +24,22 @@ void FillInfo(CurrentSong& song, const PlaylistSong& fetched) {
   song.info(6) = fetched.title;
 }
 
-}  // namespace
+constexpr int kFailuresWithoutWait = 2;
+constexpr std::chrono::seconds kFirstWait{2};
+constexpr std::chrono::seconds kLongestWait{60};
 
-void PlayNextSong(Context& ctx) {
+// Shows a line in the lyric label and the overlay, unless they show it already.
+void ShowRetryLine(Context& ctx, const std::string& line) {
+  if (ctx.ui.Caption(kLyricLabel) == line) return;
+  ctx.ui.SetCaption(kLyricLabel, line);
+  if (ctx.state.lyricsWindow) ctx.state.lyricsWindow->SetText(line);
+}
+
+void FetchAndStartSong(Context& ctx) {
   ProgramState& state = ctx.state;
   Ui& ui = ctx.ui;
+  state.retry.waiting = false;
+  state.retry.songPlayed = false;
   const PlaylistSong song = FetchPlaylist(state);
   FillInfo(state.currentSong, song);
   state.currentSong.status = kNowPlaying;
@@ -58,6 +70,56 @@ void PlayNextSong(Context& ctx) {
   ui.SetVisible(kSimilarButton, hasAlbumPage);
 }
 
+}  // namespace
+
+void PlayNextSong(Context& ctx) {
+  ctx.state.retry.failedSongs = 0;
+  FetchAndStartSong(ctx);
+}
+
+std::chrono::milliseconds RetryDelay(int failedSongs) {
+  if (failedSongs <= kFailuresWithoutWait) return std::chrono::milliseconds(0);
+  const int doublings = std::min(failedSongs - kFailuresWithoutWait - 1, 6);
+  return std::min<std::chrono::milliseconds>(kFirstWait * (1 << doublings), kLongestWait);
+}
+
+std::string RetryText(std::chrono::milliseconds left) {
+  const long long seconds = std::max<long long>(1, (left.count() + 999) / 1000);
+  return "暂时连不上电台，" + std::to_string(seconds) + "秒后重试";
+}
+
+void NoteSongPlaying(Context& ctx) {
+  ctx.state.retry.songPlayed = true;
+  ctx.state.retry.failedSongs = 0;
+}
+
+void SongOver(Context& ctx, RetryClock::time_point now) {
+  SongRetry& retry = ctx.state.retry;
+  retry.failedSongs = retry.songPlayed ? 0 : retry.failedSongs + 1;
+  const std::chrono::milliseconds delay = RetryDelay(retry.failedSongs);
+  if (delay.count() == 0) {
+    ctx.ui.SetPeriod(kLyricTimer, 0);
+    FetchAndStartSong(ctx);
+    return;
+  }
+  // The lyric timer keeps running: its ticks count down to the next try.
+  retry.waiting = true;
+  retry.nextTry = now + delay;
+  ctx.ui.SetAnimationRunning(kIndicator, false);
+  ShowRetryLine(ctx, RetryText(delay));
+}
+
+void ContinueWaiting(Context& ctx, RetryClock::time_point now) {
+  SongRetry& retry = ctx.state.retry;
+  if (now < retry.nextTry) {
+    ShowRetryLine(ctx, RetryText(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           retry.nextTry - now)));
+    return;
+  }
+  ctx.ui.SetPeriod(kLyricTimer, 0);
+  FetchAndStartSong(ctx);
+}
+
 void StartPlayback(Context& ctx, std::string_view url) {
   MediaPlayer* player = ctx.state.player.get();
   if (player == nullptr) return;
@@ -75,7 +137,7 @@ void PlaySimilar(Context& ctx) {
       MusicSiteUrl(state.service.music, state.currentSong.album);
   // An address that leaves the music site is not fetched: the page counts as
   // empty and the channel becomes "", as with a page without a link.
-  const std::string page = pageUrl ? ctx.http.Get(*pageUrl) : std::string();
+  const std::string page = pageUrl ? ctx.http.GetPage(*pageUrl) : std::string();
   const std::string newId = TextBetween(page, "cid=", "&amp");
   ctx.ui.WaitDispatching(kSimilarWaitMs);
   state.channelId = newId;

@@ -4,16 +4,44 @@
 // running lyric timer. Called by the next-song button, channel choice, the
 // similar-songs button and the lyric timer at the end of a song.
 
+#include <chrono>
+#include <string>
 #include <string_view>
 
 #include "core/context.h"
 
 namespace orvane {
 
+using RetryClock = std::chrono::steady_clock;
+
 // Fetches one song for channelId and puts it on: every CurrentSong field, the
 // labels, the window title, the overlay, the cover, the stream, the lyric, and
 // `times` at 500 ms. Checks nothing: a failed request shows empty values.
+// Called by the user's actions, it also ends a back-off (below) and forgets
+// the songs that failed before.
 void PlayNextSong(Context& ctx);
+
+// Back-off. A song fails when the player ends it without ever having played
+// it (no playlist answer, a stream that does not start). The first two failed
+// songs in a row are followed at once by the next; from the third on, the
+// next try waits RetryDelay: 2, 4, 8, 16, 32, then 60 seconds. Meanwhile the
+// playing indicator stops and the lyric label and the overlay say when the
+// next try comes. A song that plays, the next-song button and a channel choice
+// end it.
+std::chrono::milliseconds RetryDelay(int failedSongs);
+
+// "暂时连不上电台，N秒后重试": the line shown while waiting `left`.
+std::string RetryText(std::chrono::milliseconds left);
+
+// For the lyric tick: the player is playing the song now on.
+void NoteSongPlaying(Context& ctx);
+// For the lyric tick: the player has ended the song now on (stopped,
+// undefined or ready). Asks for the next song at once, or starts waiting.
+// `times` is stopped before a song is asked for, as the tick does.
+void SongOver(Context& ctx, RetryClock::time_point now);
+// For the lyric tick while ctx.state.retry.waiting: the countdown, and the
+// next song once it is time.
+void ContinueWaiting(Context& ctx, RetryClock::time_point now);
 
 // Hands the stream to the player with the volume slider's position.
 void StartPlayback(Context& ctx, std::string_view url);

@@ -8,6 +8,7 @@
 
 #include "core/control_ids.h"
 #include "player/media_player.h"
+#include "service/song_sequencer.h"
 #include "service/song_test_rig.h"
 
 namespace orvane {
@@ -158,6 +159,114 @@ TEST_F(LyricTickTest, ResponsesWithoutTimedLines) {
       EXPECT_EQ(r.overlay->texts, std::vector<std::string>(2, c.want)) << c.name;
     }
   }
+}
+
+}  // namespace
+}  // namespace orvane
+
+// Back-off after songs that fail to start. The rig has no service, so every
+// song it asks for fails; the fake player stays undefined.
+namespace orvane {
+namespace {
+
+int SongsAsked(const SongRig& r) {
+  return static_cast<int>(std::count_if(r.media->calls.begin(), r.media->calls.end(),
+                                        [](const std::string& s) { return s.rfind("SetUrl:", 0) == 0; }));
+}
+
+TEST(RetryDelayTest, FirstTwoFailuresGoOnAtOnceThenTheWaitDoublesUpToAMinute) {
+  const std::pair<int, long long> table[] = {{0, 0},     {1, 0},     {2, 0},     {3, 2000},
+                                             {4, 4000},  {5, 8000},  {6, 16000}, {7, 32000},
+                                             {8, 60000}, {9, 60000}, {40, 60000}};
+  for (const auto& [failed, ms] : table) EXPECT_EQ(RetryDelay(failed).count(), ms) << failed;
+  EXPECT_EQ(RetryText(std::chrono::milliseconds(1500)), "暂时连不上电台，2秒后重试");
+  EXPECT_EQ(RetryText(std::chrono::milliseconds(0)), "暂时连不上电台，1秒后重试");
+}
+
+struct BackoffTest : ::testing::Test {
+  SongRig r;
+  RetryClock::time_point t0 = RetryClock::now();
+  void SetUp() override {
+    r.LoadSomething();
+    r.ui.SetPeriod(kLyricTimer, 500);
+    r.media->state = kPlayStateUndefined;
+  }
+  // The tick as LyricTick runs it, at a time of the test's choosing.
+  void TickAt(double seconds) {
+    const auto now = t0 + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    if (r.state.retry.waiting)
+      ContinueWaiting(r.ctx, now);
+    else if (r.media->state == kPlayStatePlaying)
+      NoteSongPlaying(r.ctx);
+    else
+      SongOver(r.ctx, now);
+  }
+};
+
+TEST_F(BackoffTest, ThirdFailedSongWaitsAndSaysWhenTheNextTryComes) {
+  TickAt(0.0);
+  TickAt(0.5);
+  EXPECT_EQ(SongsAsked(r), 2) << "the first two failures move on at once";
+  EXPECT_TRUE(r.c(kIndicator).animation);
+
+  TickAt(1.0);  // the third failure
+  EXPECT_EQ(SongsAsked(r), 2);
+  EXPECT_TRUE(r.state.retry.waiting);
+  EXPECT_FALSE(r.c(kIndicator).animation) << "the indicator stops while waiting";
+  EXPECT_EQ(r.c(kLyricTimer).period, 500) << "the ticks count down";
+  EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，2秒后重试");
+  EXPECT_EQ(r.overlay->texts.back(), "暂时连不上电台，2秒后重试");
+
+  TickAt(2.1);
+  EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，1秒后重试");
+  EXPECT_EQ(SongsAsked(r), 2);
+  TickAt(3.0);
+  EXPECT_EQ(SongsAsked(r), 3) << "tried again when the wait is over";
+  EXPECT_TRUE(r.c(kIndicator).animation);
+
+  TickAt(3.5);  // fourth failure: 4 s
+  EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，4秒后重试");
+  TickAt(7.0);
+  EXPECT_EQ(SongsAsked(r), 3);
+  TickAt(7.5);
+  EXPECT_EQ(SongsAsked(r), 4);
+}
+
+TEST_F(BackoffTest, RequestsOverAMinuteOfAnUnreachableService) {
+  for (double t = 0; t <= 60.0; t += 0.5) TickAt(t);
+  // Asked for at 0, 0.5, 3, 7.5, 16 and 32.5 s; the next comes at 65 s. With
+  // the click that asked for the first song: seven playlist requests a minute.
+  EXPECT_EQ(SongsAsked(r), 6);
+}
+
+TEST_F(BackoffTest, SongThatPlaysOrTheUsersChoiceEndsTheBackoff) {
+  for (double t = 0; t <= 1.0; t += 0.5) TickAt(t);
+  ASSERT_TRUE(r.state.retry.waiting);
+  // The next-song button or a channel choice: asked for at once.
+  PlayNextSong(r.ctx);
+  EXPECT_EQ(SongsAsked(r), 3);
+  EXPECT_FALSE(r.state.retry.waiting);
+  EXPECT_EQ(r.state.retry.failedSongs, 0);
+
+  // Two more failures, then a song that plays: the count starts afresh.
+  TickAt(1.5);
+  TickAt(2.0);
+  r.media->state = kPlayStatePlaying;
+  TickAt(2.5);
+  r.media->state = kPlayStateStopped;  // it ended after playing
+  TickAt(3.0);
+  EXPECT_EQ(r.state.retry.failedSongs, 0);
+  EXPECT_FALSE(r.state.retry.waiting);
+  EXPECT_EQ(SongsAsked(r), 6);
+}
+
+TEST_F(BackoffTest, LyricTickHoldsTheNextSongBackWhileWaiting) {
+  BindLyricTimer(r.ctx);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.ui.Fire(kLyricTimer, UiEvent::Tick));
+  EXPECT_TRUE(r.state.retry.waiting);
+  const int asked = SongsAsked(r);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.ui.Fire(kLyricTimer, UiEvent::Tick));
+  EXPECT_EQ(SongsAsked(r), asked) << "ticks within the 2 s wait ask for nothing";
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ struct Station::Impl {
         res.status = 503;
         return;
       case Fault::Drip:
-        Drip(res, std::move(body), contentType);
+        Drip(res, std::move(body), contentType, rule.delayMs > 0 ? rule.delayMs : 1000);
         return;
       case Fault::Reset:
         SendPartThenClose(req, res, std::move(body), contentType, /*reset=*/true);
@@ -182,12 +182,14 @@ struct Station::Impl {
     }
   }
 
-  void Drip(httplib::Response& res, std::string body, const std::string& contentType) {
+  // One byte every `everyMs`.
+  void Drip(httplib::Response& res, std::string body, const std::string& contentType,
+            int everyMs) {
     auto shared = std::make_shared<std::string>(std::move(body));
     res.set_content_provider(
         shared->size(), contentType.c_str(),
-        [this, shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          if (offset > 0 && !SleepUnlessStopping(1000)) return false;
+        [this, shared, everyMs](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset > 0 && !SleepUnlessStopping(everyMs)) return false;
           return sink.write(shared->data() + offset, 1);
         });
   }

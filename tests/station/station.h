@@ -30,7 +30,7 @@ enum class Fault {
   None,
   Delay,         // answer normally after `delayMs`
   Hang,          // accept and never answer (until Stop)
-  Drip,          // send the body one byte a second
+  Drip,          // send the body one byte a second (one byte every delayMs when given)
   Reset,         // send part of the body, then reset the connection
   NotFound,      // 404
   ServerError,   // 500

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,8 +16,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
+#ifdef ORVANE_DRIVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "json_writer.h"
 #include "platform/desktop/qt_desktop.h"
@@ -58,7 +65,116 @@ void Geometry(JsonWriter& j, const Ui& ui, ControlId name) {
   j.Key("height").Int(ui.Height(name));
 }
 
+long long NowMs() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock.elapsed();
+}
+
 }  // namespace
+
+void Driver::Later(const std::vector<std::string>& w) {
+  long long ms = 0;
+  const bool shot = w.size() == 4 && w[2] == "shot";
+  const bool close = w.size() == 3 && w[2] == "close";
+  if (w.size() < 3 || !ToInt(w[1], ms) || ms < 0 || !(shot || close))
+    return Error("usage: later MS shot DIR | later MS close");
+  later_.push_back({NowMs() + ms, std::vector<std::string>(w.begin() + 2, w.end())});
+  // Outside a request a timer brings it; during one, the request's pump does.
+  QTimer::singleShot(static_cast<int>(ms), app_.ui().window(), [this] { RunDue(); });
+}
+
+void Driver::RunDue() {
+  const long long now = NowMs();
+  for (std::size_t i = 0; i < later_.size(); ++i) {
+    if (later_[i].done || later_[i].dueMs > now) continue;
+    later_[i].done = true;
+    const std::vector<std::string> words = later_[i].words;
+    if (words[0] == "shot") {
+      Shot(words[1]);
+    } else if (!app_.closed()) {
+      closeAskedMs_ = NowMs();
+      AskToClose();
+    }
+  }
+}
+
+// As a window manager asks for the title bar's close button or Alt+F4: on X,
+// WM_DELETE_WINDOW through the server, which the window must pick up from its
+// own event queue; elsewhere a close event posted to the window.
+void Driver::AskToClose() {
+  QWidget* window = app_.ui().window();
+#ifdef ORVANE_DRIVE_XCB
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (c != nullptr && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    auto atom = [c](const char* name) {
+      xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+          c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+      const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+      std::free(r);
+      return a;
+    };
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = static_cast<xcb_window_t>(window->winId());
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    return;
+  }
+#endif
+  QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+}
+
+void Driver::OnRequestPump() {
+  RunDue();
+}
+
+void Driver::OnCloseDuringRequest() {
+  JsonWriter j;
+  j.BeginObject().Key("exit").Int(0);
+  if (closeAskedMs_ >= 0) j.Key("closeMs").Int(NowMs() - closeAskedMs_);
+  j.Key("duringRequest").Bool(true).EndObject();
+  out_ << j.str() << std::endl;
+  out_.flush();
+}
+
+void Driver::Requests(const std::vector<std::string>& w) {
+#ifdef ORVANE_HAVE_STATION
+  station::Endpoint endpoint{};
+  if (station_ == nullptr) return Error("requests needs --station");
+  if (w.size() != 2 || !station::ParseEndpoint(w[1], endpoint))
+    return Error("usage: requests ENDPOINT");
+  JsonWriter j;
+  j.BeginObject()
+      .Key("requests")
+      .String(w[1])
+      .Key("count")
+      .Int(static_cast<long long>(station_->Requests(endpoint).size()))
+      .EndObject();
+  out_ << j.str() << std::endl;
+#else
+  (void)w;
+  Error("built without the local station");
+#endif
+}
+
+// A `later ... close` that fell due outside a request: the script ends as
+// after `close`.
+bool Driver::EndAfterClose() {
+  Wait(0);
+  exitCode_ = app_.Run();
+  JsonWriter j;
+  j.BeginObject().Key("exit").Int(exitCode_);
+  if (closeAskedMs_ >= 0) j.Key("closeMs").Int(NowMs() - closeAskedMs_);
+  j.EndObject();
+  out_ << j.str() << std::endl;
+  return false;
+}
 
 void Driver::Error(const std::string& what) {
   JsonWriter j;
@@ -80,12 +196,13 @@ bool Driver::Execute(const std::string& line) {
   if (w.empty() || w[0][0] == '#') return true;
   QElapsedTimer t;
   t.start();
-  const bool more = Run(w, line);
+  bool more = Run(w, line);
   if (timing_ && w[0] != "close") {
     JsonWriter j;
     j.BeginObject().Key("command").String(line).Key("ms").Int(t.elapsed()).EndObject();
     out_ << j.str() << std::endl;
   }
+  if (more && app_.closed()) more = EndAfterClose();
   return more;
 }
 
@@ -158,6 +275,10 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
     Stats();
   } else if (cmd == "dump" && w.size() == 1) {
     Dump();
+  } else if (cmd == "later") {
+    Later(w);
+  } else if (cmd == "requests") {
+    Requests(w);
   } else if (cmd == "shot" && w.size() == 2) {
     Shot(w[1]);
   } else if (cmd == "close" && w.size() == 1) {
@@ -296,6 +417,11 @@ void Driver::Shot(const std::string& dir) {
     QImage picture = overlay->Picture();
     overlayOk = !picture.isNull() && picture.save(base + "/overlay.png");
   }
+  // What the window system holds of the window: only what the window really
+  // painted (the grab above draws afresh).
+  bool windowOk = false;
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    windowOk = screen->grabWindow(ui.window()->winId()).save(base + "/window.png");
   // On a real display, also the whole screen: the overlay over what lies below.
   bool desktopOk = false;
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
@@ -308,6 +434,7 @@ void Driver::Shot(const std::string& dir) {
       .String(mainOk ? dir + "/main.png" : "")
       .Key("overlay")
       .String(overlayOk ? dir + "/overlay.png" : "");
+  if (windowOk) j.Key("window").String(dir + "/window.png");
   if (desktopOk) j.Key("desktop").String(dir + "/desktop.png");
   j.EndObject();
   out_ << j.str() << std::endl;

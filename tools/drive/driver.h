@@ -24,6 +24,10 @@ class Driver {
   bool Execute(const std::string& line);
   void Dump();
   int exitCode() const { return exitCode_; }
+  // The application's hooks while a request runs: `later` commands fall due
+  // there too, and a close that ends the process prints the exit first.
+  void OnRequestPump();
+  void OnCloseDuringRequest();
 
  private:
   void Wait(int ms);
@@ -36,6 +40,19 @@ class Driver {
   void Error(const std::string& what);
   bool Run(const std::vector<std::string>& words, const std::string& line);
   void Fault(const std::vector<std::string>& words);
+  void Later(const std::vector<std::string>& words);
+  void RunDue();
+  void AskToClose();
+  void Requests(const std::vector<std::string>& words);
+  bool EndAfterClose();
+
+  struct Pending {
+    long long dueMs;
+    std::vector<std::string> words;  // "shot DIR" or "close"
+    bool done = false;
+  };
+  std::vector<Pending> later_;
+  long long closeAskedMs_ = -1;
 
   Application& app_;
   std::ostream& out_;

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,28 @@ std::int64_t EntryIdFrom(const mpv_node& result) {
         list.values[i].format == MPV_FORMAT_INT64)
       return list.values[i].u.int64;
   return 0;
+}
+
+// The proxy for a stream, chosen as libcurl chooses it for every other request
+// of the program: https_proxy (or HTTPS_PROXY) for https, http_proxy for http,
+// all_proxy (or ALL_PROXY) for either when that one is unset. FFmpeg itself
+// reads only http_proxy, for both schemes; "direct" is no http:// address, so
+// it takes no proxy at all where libcurl would not either. no_proxy is read
+// by both.
+std::string StreamProxyFor(const std::string& url) {
+  auto env = [](const char* name) -> std::string {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+  };
+  const bool https = url.size() >= 8 && (url.compare(0, 8, "https://") == 0 ||
+                                         url.compare(0, 8, "HTTPS://") == 0);
+  std::string proxy = https ? env("https_proxy") : env("http_proxy");
+  if (proxy.empty() && https) proxy = env("HTTPS_PROXY");
+  if (proxy.empty()) proxy = env("all_proxy");
+  if (proxy.empty()) proxy = env("ALL_PROXY");
+  if (proxy.empty()) return "direct";
+  if (proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
+  return proxy;
 }
 
 void SetOption(mpv_handle* mpv, const char* name, const char* value) {
@@ -225,6 +248,9 @@ struct MpvMediaControl::Impl {
     int no = 0;
     pause = false;
     Mpv().set_property_async(mpv, kUntracked, "pause", MPV_FORMAT_FLAG, &no);
+    const std::string proxy = StreamProxyFor(playUrl);
+    const char* proxyValue = proxy.c_str();
+    Mpv().set_property_async(mpv, kUntracked, "http-proxy", MPV_FORMAT_STRING, &proxyValue);
     const char* args[] = {"loadfile", playUrl.c_str(), "replace", nullptr};
     if (Mpv().command_async(mpv, ReplyId(generation, kLoadReply), args) < 0) {
       replyPending = false;

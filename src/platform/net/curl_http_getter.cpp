@@ -1,5 +1,7 @@
 #include "platform/net/curl_http_getter.h"
 
+#include <algorithm>
+
 #include "platform/formats/text.h"
 
 namespace orvane {
@@ -29,10 +31,12 @@ CurlHttpGetter::CurlHttpGetter() : CurlHttpGetter(TransferLimits{.maxBytes = kPi
 CurlHttpGetter::CurlHttpGetter(const TransferLimits& limits) : limits_(limits) {
   EnsureCurlGlobalInit();
   easy_ = curl_easy_init();
+  multi_ = curl_multi_init();
 }
 
 CurlHttpGetter::~CurlHttpGetter() {
   if (easy_) curl_easy_cleanup(easy_);
+  if (multi_) curl_multi_cleanup(multi_);
 }
 
 std::string CurlHttpGetter::Get(std::string_view url) {
@@ -40,7 +44,16 @@ std::string CurlHttpGetter::Get(std::string_view url) {
   return result.ok() ? std::move(result.body) : std::string();
 }
 
-FetchResult CurlHttpGetter::Fetch(std::string_view rawUrl) {
+std::string CurlHttpGetter::GetPage(std::string_view url) {
+  FetchResult result = Fetch(url, std::min(limits_.maxBytes, kApiBodyCap));
+  return result.ok() ? std::move(result.body) : std::string();
+}
+
+FetchResult CurlHttpGetter::Fetch(std::string_view url) {
+  return Fetch(url, limits_.maxBytes);
+}
+
+FetchResult CurlHttpGetter::Fetch(std::string_view rawUrl, std::size_t maxBytes) {
   FetchResult result;
   const std::string url = UndoJsonSlashes(rawUrl);
   if (const FetchError e = CheckUrl(url); e != FetchError::None) {
@@ -48,19 +61,26 @@ FetchResult CurlHttpGetter::Fetch(std::string_view rawUrl) {
     return result;
   }
   std::lock_guard lock(mutex_);
-  if (easy_ == nullptr) {
+  if (easy_ == nullptr || multi_ == nullptr) {
     result.error = FetchError::Transfer;
     return result;
   }
-  Sink sink{&result.body, limits_.maxBytes};
+  TransferLimits limits = limits_;
+  limits.maxBytes = maxBytes;
+  if (EffectiveTotalMs(limits) <= 0) {  // the user's action has run out of time
+    result.error = FetchError::Timeout;
+    return result;
+  }
+
+  Sink sink{&result.body, maxBytes};
   curl_easy_reset(easy_);  // keeps the live connections
-  ApplyTransferLimits(easy_, limits_);
+  ApplyTransferLimits(easy_, limits);
   curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &sink);
-  const CURLcode code = curl_easy_perform(easy_);
+  const CURLcode code = PerformWaiting(multi_, easy_);
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &result.status);
 
   result.error = ClassifyCurlResult(code, sink.tooLarge);

@@ -3,7 +3,8 @@
 // pages) over one reused libcurl easy handle. Same bounds as every request of
 // the program: http and https only (redirects included), certificates
 // verified, "\/" undone, at most `totalTimeoutMs`, a body cap, and an HTTP
-// error status counted as a failure. Calls are serialised.
+// error status counted as a failure. Calls are serialised. On the
+// user-interface thread the window keeps painting meanwhile (transfer_wait.h).
 
 #include <curl/curl.h>
 
@@ -25,8 +26,10 @@ class CurlHttpGetter : public HttpGetter {
   CurlHttpGetter& operator=(const CurlHttpGetter&) = delete;
 
   std::string Get(std::string_view url) override;
+  std::string GetPage(std::string_view url) override;
   // The whole story of one GET: body, which failure, the HTTP status.
   FetchResult Fetch(std::string_view url);
+  FetchResult Fetch(std::string_view url, std::size_t maxBytes);
 
   const TransferLimits& limits() const { return limits_; }
 
@@ -34,6 +37,7 @@ class CurlHttpGetter : public HttpGetter {
   TransferLimits limits_;
   std::mutex mutex_;
   CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
 };
 
 }  // namespace orvane

@@ -12,6 +12,7 @@
 
 #include "platform/formats/text.h"
 #include "platform/net/response_charset.h"
+#include "platform/net/transfer_wait.h"
 
 namespace orvane {
 namespace {
@@ -257,6 +258,10 @@ void CurlRequestComponent::Send(const std::optional<ComponentValue>& body) {
     detail_ = "not a request method";
     return Fail(FetchError::BadUrl);
   }
+  if (EffectiveTotalMs(m.limits) <= 0) {
+    detail_ = "the user's action has run out of time";
+    return Fail(FetchError::Timeout);
+  }
   StartTransfer(body);
   Drive(m.async ? 0 : -1);
 }
@@ -300,6 +305,7 @@ void CurlRequestComponent::StartTransfer(const std::optional<ComponentValue>& bo
   }
   if (m.headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, m.headerList);
 
+  if (m.proxySetting == kProxyDirect) curl_easy_setopt(e, CURLOPT_PROXY, "");
   if (m.proxySetting == kProxyNamed && !m.proxyServer.empty()) {
     curl_easy_setopt(e, CURLOPT_PROXY, m.proxyServer.c_str());
     std::string bypass = ReplaceAll(m.proxyBypass, ";", ",");
@@ -326,6 +332,9 @@ bool CurlRequestComponent::Drive(long waitMs) {
   const auto keepAlive = weak_from_this().lock();  // the sink may drop the last reference
   Impl& m = *impl_;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0L, waitMs));
+  // A synchronous wait keeps the window alive; a zero wait only starts the transfer.
+  std::optional<TransferWaitScope> wait;
+  if (waitMs != 0) wait.emplace();
   while (m.running) {
     int stillRunning = 0;
     ++m.callbackDepth;
@@ -338,7 +347,7 @@ bool CurlRequestComponent::Drive(long waitMs) {
         return true;  // Finish has told the sink; whatever it started runs on its own
       }
     }
-    long sliceMs = 100;
+    long sliceMs = kPumpSliceMs;
     if (waitMs >= 0) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -346,6 +355,7 @@ bool CurlRequestComponent::Drive(long waitMs) {
       sliceMs = std::min<long>(sliceMs, static_cast<long>(left));
     }
     curl_multi_poll(m.multi, nullptr, 0, static_cast<int>(sliceMs), nullptr);
+    if (wait) wait->Pump();
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/net/http_get.h"
+#include "platform/net/transfer_wait.h"
 
 namespace orvane {
 
@@ -45,10 +46,22 @@ bool IsHttpUrl(std::string_view url);
 // scheme, None for http and https.
 FetchError CheckUrl(std::string_view url);
 
-// Applies the limits above (and a direct connection, no proxy from the
-// environment: the program reads no environment variable) to a handle fresh
-// from curl_easy_init or curl_easy_reset.
+// The total time a transfer with these limits may take now: its own limit,
+// cut to what is left of the current user action (transfer_wait.h). 0: the
+// action has run out, the transfer should not start.
+long EffectiveTotalMs(const TransferLimits& limits);
+
+// Applies the limits above to a handle fresh from curl_easy_init or
+// curl_easy_reset. The connect limit holds with the resolver included: an
+// abandoned name lookup is left to finish on its own instead of being waited
+// for. Proxies come from the standard variables (http_proxy, https_proxy,
+// no_proxy), as for the audio stream.
 void ApplyTransferLimits(CURL* easy, const TransferLimits& limits);
+
+// Runs one transfer of `easy` on `multi` to its end, handing the thread to
+// the installed TransferWait between slices; the easy handle is taken off
+// the multi handle again before it returns.
+CURLcode PerformWaiting(CURLM* multi, CURL* easy);
 
 // The error's name ("Timeout", "TooLarge", ...), for messages and reports.
 const char* ToString(FetchError error);

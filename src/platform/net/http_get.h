@@ -37,6 +37,8 @@ class HttpGetter {
   virtual ~HttpGetter() = default;
   // Body bytes, or empty bytes on any failure.
   virtual std::string Get(std::string_view url) = 0;
+  // The same for a web page, whose body is held to the 8 MiB of API answers.
+  virtual std::string GetPage(std::string_view url) { return Get(url); }
 };
 
 }  // namespace orvane

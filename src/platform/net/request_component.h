@@ -38,7 +38,7 @@ enum RequestOption : std::int32_t {
 
 // SetProxy settings.
 enum ProxySetting : std::int32_t {
-  kProxyDefault = 0,  // the component's own choice: a direct connection
+  kProxyDefault = 0,  // the component's own choice: the standard proxy variables
   kProxyDirect = 1,
   kProxyNamed = 2,  // the named server, except for the bypass list
 };

@@ -43,6 +43,56 @@ static void InitOrvaneAssets() {
 
 namespace orvane {
 
+// One thing that waited for a request: a handler's event, or the pointer or
+// keyboard input a window received, replayed to that window as it came.
+struct QtUi::Held {
+  Entry* entry = nullptr;
+  UiEvent event{};
+  QPointer<QObject> target;
+  std::unique_ptr<QEvent> input;
+};
+
+// While a hold lasts, the windows' user input is taken aside before any
+// widget sees it. The window system's close request passes (Qt counts it as
+// user input, so the hold cannot simply leave all input in the queue).
+class QtUi::InputHold : public QObject {
+ public:
+  explicit InputHold(QtUi* ui) : ui_(ui) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!Holds(watched, event)) return false;
+    ui_->held_.push_back(Held{nullptr, {}, watched, std::unique_ptr<QEvent>(event->clone())});
+    return true;
+  }
+
+ private:
+  static bool Holds(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+      case QEvent::Shortcut:  // a key bound to an action
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TouchCancel:
+      case QEvent::Enter:
+      case QEvent::Leave:
+        return watched->isWindowType();
+      default:
+        return false;
+    }
+  }
+
+  QtUi* ui_;
+};
+
 class QtUi::Window : public QWidget {
  public:
   explicit Window(QtUi* ui) : ui_(ui) {}
@@ -228,8 +278,58 @@ QtUi::Entry* QtUi::Find(ControlId name) const {
 }
 
 void QtUi::Fire(Entry* entry, UiEvent event) {
+  if (holdDepth_ > 0) {
+    // A request is running: the event waits for it. A timer that fired
+    // several times meanwhile ticks once afterwards, as a late timer does.
+    const auto same = [&](const Held& held) { return held.entry == entry && held.event == event; };
+    if (event != UiEvent::Tick || std::none_of(held_.begin(), held_.end(), same))
+      held_.push_back(Held{entry, event, nullptr, nullptr});
+    return;
+  }
   auto handler = entry->handlers[Slot(event)];  // the handler may rebind itself
-  if (handler) handler();
+  if (!handler) return;
+  if (handlerScope_)
+    handlerScope_(handler);
+  else
+    handler();
+}
+
+void QtUi::SetHandlerScope(HandlerScope scope) {
+  handlerScope_ = std::move(scope);
+}
+
+void QtUi::BeginHold() {
+  if (holdDepth_++ == 0) {
+    if (!inputHold_) inputHold_ = std::make_unique<InputHold>(this);
+    QCoreApplication::instance()->installEventFilter(inputHold_.get());
+  }
+}
+
+void QtUi::PumpHeld() {
+  // Paint, expose and close; the input filter holds pointer and keyboard,
+  // and timers do not fire.
+  QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+}
+
+void QtUi::EndHold() {
+  if (holdDepth_ > 0 && --holdDepth_ == 0) {
+    QCoreApplication::instance()->removeEventFilter(inputHold_.get());
+    if (!held_.empty()) QTimer::singleShot(0, window_.get(), [this] { FlushHeld(); });
+  }
+}
+
+void QtUi::FlushHeld() {
+  while (!held_.empty() && holdDepth_ == 0 && !destroyingFired_) {
+    Held held = std::move(held_.front());
+    held_.pop_front();
+    if (held.input) {
+      if (held.target) QCoreApplication::sendEvent(held.target, held.input.get());
+      continue;
+    }
+    // A timer stopped since then does not tick.
+    if (held.event == UiEvent::Tick && held.entry->period == 0) continue;
+    Fire(held.entry, held.event);
+  }
 }
 
 void QtUi::FireWindow(UiEvent event) {

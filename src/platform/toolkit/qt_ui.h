@@ -24,6 +24,7 @@
 #include <QSize>
 #include <QWidget>
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/toolkit/control_spec.h"
@@ -105,6 +107,19 @@ class QtUi : public Ui {
   bool CheckBox(ControlId name, bool checked);  // a click that toggles, if needed
   bool PickColour(ControlId name, std::int32_t colour);  // as the dialog would
   bool Close();  // the title bar's close button: Destroying, then closed
+  bool closed() const { return destroyingFired_; }
+
+  // While a request runs on this thread the window stays alive: PumpHeld
+  // repaints it and hears a close request, while user input and timer ticks
+  // wait, in order, until the last hold has ended. Holds nest.
+  void BeginHold();
+  void PumpHeld();
+  void EndHold();
+
+  // Runs around every control handler the window fires (the application opens
+  // the user action's time limit there). Empty: handlers run bare.
+  using HandlerScope = std::function<void(const std::function<void()>&)>;
+  void SetHandlerScope(HandlerScope scope);
 
  private:
   struct Entry;
@@ -116,6 +131,7 @@ class QtUi : public Ui {
   void Fire(Entry* entry, UiEvent event);
   void FireWindow(UiEvent event);
   void OnClose();
+  void FlushHeld();
   bool Reachable(const Entry* entry) const;
   bool HitPoint(const Entry* entry, bool exact, QPoint& local) const;
   QMargins FrameMargins() const;
@@ -148,6 +164,12 @@ class QtUi : public Ui {
   mutable std::optional<QPoint> pendingMove_;
   long long pendingMoveNs_ = -1;
   mutable bool moveAskedAgain_ = false;
+  int holdDepth_ = 0;
+  struct Held;
+  class InputHold;
+  std::deque<Held> held_;  // what came during a hold, in order
+  std::unique_ptr<InputHold> inputHold_;
+  HandlerScope handlerScope_;
 };
 
 }  // namespace orvane
