@@ -195,11 +195,10 @@ TEST_F(PlayerctlTest, QuitClosesTheWindowAsItsCloseButtonDoes) {
                      "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"})
                 .code,
             0);
-  drive.Send("wait 200\n");
-  drive.Dump();
-  // The closing handler saved the settings.
+  // The program ends as after its close button: the closing handler saved the
+  // settings and the process ends with 0.
+  EXPECT_EQ(drive.Next("exit")["exit"].toInt(-1), 0);
   EXPECT_TRUE(QFile::exists(dir.filePath("run/gcsz.ini")));
-  EXPECT_EQ(drive.Close(), 0);
 }
 
 TEST_F(DesktopServicesTest, ASecondStartRaisesTheFirstAndEndsWithZero) {
