@@ -13,6 +13,7 @@
 #include "app/main_window_layout.h"
 #include "app/playback_controls.h"
 #include "app/window_behaviours.h"
+#include "core/window_metrics.h"
 #include "http/http_request.h"
 #include "lyrics/lyric_settings.h"
 #include "lyrics/lyric_tick.h"
@@ -130,9 +131,11 @@ void Application::Start() {
   OnMainWindowCreated(ctx);
 
   // The desktop's side doors: keys, MPRIS2, the tray. The window is up first.
-  session_ = std::make_unique<DesktopSession>(ctx, *ui_, [this] { Raise(); }, [this] {
-    if (ui_) ui_->Close();
-  });
+  session_ = std::make_unique<DesktopSession>(
+      ctx, *ui_, [this] { Raise(); },
+      [this] {
+        if (ui_) ui_->Close();
+      });
   session_->Start(options_.session);
 }
 

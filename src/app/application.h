@@ -33,10 +33,6 @@ struct ApplicationOptions {
   std::function<void()> onRequestPump;
 };
 
-// No user action (a click, a channel choice, a timer tick) keeps the window
-// busy for longer than this, however many requests it makes.
-inline constexpr long kActionBudgetMs = 14000;
-
 class Application {
  public:
   explicit Application(ApplicationOptions options = {});

@@ -10,12 +10,9 @@ namespace orvane {
 namespace {
 
 constexpr std::array kLabels{
-    ControlLabel{kPauseButton, "暂停"},
-    ControlLabel{kContinueButton, "继续播放"},
-    ControlLabel{kNextButton, "下一曲"},
-    ControlLabel{kSimilarButton, "相似歌曲"},
-    ControlLabel{kLyricsButton, "桌面歌词"},
-    ControlLabel{kVolumeButton, "音量"},
+    ControlLabel{kPauseButton, "暂停"},        ControlLabel{kContinueButton, "继续播放"},
+    ControlLabel{kNextButton, "下一曲"},       ControlLabel{kSimilarButton, "相似歌曲"},
+    ControlLabel{kLyricsButton, "桌面歌词"},   ControlLabel{kVolumeButton, "音量"},
     ControlLabel{kSettingsButton, "歌词设置"},
 };
 

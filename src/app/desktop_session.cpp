@@ -10,8 +10,10 @@
 #include "app/playback_controls.h"
 #include "app/window_behaviours.h"
 #include "core/control_ids.h"
+#include "core/window_metrics.h"
 #include "lyrics/lyric_settings.h"
 #include "platform/formats/text.h"
+#include "platform/net/transfer_wait.h"
 #include "platform/session/mpris_service.h"
 #include "platform/session/tray_icon.h"
 #include "platform/toolkit/qt_key_filter.h"
@@ -74,21 +76,25 @@ void PlayerRequests::Done() {
 }
 
 void PlayerRequests::Next() {
+  ActionScope action(kActionBudgetMs);
   OnNextSongClicked(ctx_);
   Done();
 }
 
 void PlayerRequests::Play() {
+  ActionScope action(kActionBudgetMs);
   ContinueIfPaused(ctx_);
   Done();
 }
 
 void PlayerRequests::Pause() {
+  ActionScope action(kActionBudgetMs);
   PauseIfPlaying(ctx_);
   Done();
 }
 
 void PlayerRequests::PlayPause() {
+  ActionScope action(kActionBudgetMs);
   PauseOrContinue(ctx_);
   Done();
 }
@@ -152,10 +158,12 @@ void DesktopSession::Start(const DesktopSessionOptions& options) {
 void DesktopSession::StartTray() {
   tray_ = std::make_unique<TrayIcon>(ui_.window()->windowIcon());
   pauseItem_ = tray_->AddItem(kTrayPause, [this] {
+    ActionScope action(kActionBudgetMs);
     PauseOrContinue(ctx_);
     Refresh();
   });
   tray_->AddItem(kTrayNext, [this] {
+    ActionScope action(kActionBudgetMs);
     OnNextSongClicked(ctx_);
     Refresh();
   });
@@ -183,8 +191,8 @@ void DesktopSession::StartTray() {
 void DesktopSession::UpdateTrayMenu() {
   if (!tray_) return;
   tray_->SetItemText(pauseItem_, ui_.Visible(kContinueButton) ? kTrayContinue : kTrayPause);
-  tray_->SetItemText(lyricsItem_, ctx_.state.overlayShown.empty() ? kTrayShowLyrics
-                                                                  : kTrayHideLyrics);
+  tray_->SetItemText(lyricsItem_,
+                     ctx_.state.overlayShown.empty() ? kTrayShowLyrics : kTrayHideLyrics);
 }
 
 void DesktopSession::Refresh() {

@@ -3,12 +3,15 @@
 #include <utility>
 
 #include "app/playback_controls.h"
+#include "core/window_metrics.h"
 #include "lyrics/lyric_settings.h"
+#include "platform/net/transfer_wait.h"
 #include "platform/toolkit/qt_key_filter.h"
 
 namespace orvane {
 
 void RunKeyCommand(Context& ctx, KeyCommand command) {
+  ActionScope action(kActionBudgetMs);  // one user action, as a click is
   switch (command) {
     case KeyCommand::PauseOrContinue:
       PauseOrContinue(ctx);

@@ -17,6 +17,11 @@ inline constexpr int kDockTimerMs = 100;  // edge docking, for the whole run
 inline constexpr int kLyricTickMs = 500;  // lyric timing, while a song is on
 inline constexpr int kTipMs = 1000;       // the "copied" tip, once
 
+// No user action (a click, a key, a channel choice, a media key, a tray
+// item, a timer tick) keeps the window busy for longer than this, however
+// many requests it makes.
+inline constexpr long kActionBudgetMs = 14000;
+
 // Waits that keep dispatching.
 inline constexpr int kSettleWaitMs = 60;    // after the window or the settings change
 inline constexpr int kSimilarWaitMs = 100;  // before the similar-songs channel plays
