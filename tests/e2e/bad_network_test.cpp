@@ -108,7 +108,7 @@ class CloseDuringHang : public ::testing::TestWithParam<HangCase> {};
 
 TEST_P(CloseDuringHang, EndsTheProgramAtOnceWithTheSettingsSaved) {
   const HangCase& c = GetParam();
-  const std::string script = HealthySong() + "fault " + c.endpoint + " hang\nlater 1500 close\n" +
+  const std::string script = HealthySong() + "fault " + c.endpoint + " hang\nlater 3000 close\n" +
                              c.action + "\ndump\n";
   XvfbDisplay x;
   QStringList args = {"--station"};

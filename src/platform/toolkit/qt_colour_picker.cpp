@@ -37,15 +37,15 @@ std::unique_ptr<QColorDialog> QtColourPicker::MakeDialog() const {
   auto dialog = std::make_unique<QColorDialog>(FromWindowsColour(colour_));
   dialog->setWindowModality(Qt::ApplicationModal);
   dialog->winId();
-  if (QWindow* own = window()->windowHandle())
-    dialog->windowHandle()->setTransientParent(own);
+  if (QWindow* own = window()->windowHandle()) dialog->windowHandle()->setTransientParent(own);
   // Centred over the main window, as a child dialog would open.
   dialog->adjustSize();
   QRect place = dialog->frameGeometry();
   place.moveCenter(window()->frameGeometry().center());
   if (const QScreen* screen = window()->screen()) {
     const QRect area = screen->availableGeometry();
-    place.moveTopLeft(QPoint(std::max(place.left(), area.left()), std::max(place.top(), area.top())));
+    place.moveTopLeft(
+        QPoint(std::max(place.left(), area.left()), std::max(place.top(), area.top())));
   }
   dialog->move(place.topLeft());
   return dialog;

@@ -1,11 +1,10 @@
 #include "platform/toolkit/qt_picture_button.h"
 
-#include <algorithm>
-
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 
 namespace orvane {
 

@@ -13,19 +13,18 @@
 // window is withdrawn instead and a strip window shows the part that stays
 // on screen (qt_dock_strip.h); the next move onto the screens brings it back.
 // The client area is fixed at the layout's size (426 x 212 for the main
-// window, its 432 x 240 less the frame). Width and height are the client's plus the frame the window
-// manager really draws; where no frame is drawn (not yet shown, offscreen,
-// Xvfb without a window manager) the spec's frame (3 + 22 px at the top,
-// 3 px elsewhere) stands in for it, both ways: the creation handler's
-// SetHeight(kWindow, 240) keeps the client at 212, and the window then reads
-// back as 432 x 240, the size the docking rules are written for.
+// window, its 432 x 240 less the frame). Width and height are the client's plus the frame the
+// window manager really draws; where no frame is drawn (not yet shown, offscreen, Xvfb without a
+// window manager) the spec's frame (3 + 22 px at the top, 3 px elsewhere) stands in for it, both
+// ways: the creation handler's SetHeight(kWindow, 240) keeps the client at 212, and the window then
+// reads back as 432 x 240, the size the docking rules are written for.
 
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
 #include <array>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>

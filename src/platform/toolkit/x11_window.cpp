@@ -47,8 +47,8 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
   xcb_connection_t* c = Connection();
   if (!c || !window || !window->handle()) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window->winId());
-  xcb_translate_coordinates_reply_t* reply =
-      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, RootOf(c), 0, 0), nullptr);
+  xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, id, RootOf(c), 0, 0), nullptr);
   if (!reply) return std::nullopt;
   const QPoint client(reply->dst_x, reply->dst_y);
   std::free(reply);
@@ -68,8 +68,8 @@ void MarkAsDesktopAccessory(QWindow* window) {
       Atom(c, "_NET_WM_STATE_SKIP_PAGER"), Atom(c, "_NET_WM_STATE_ABOVE")};
   SetAtoms(c, id, Atom(c, "_NET_WM_STATE"), states.data(), states.size());
   const std::uint32_t allDesktops = 0xFFFFFFFFu;
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_DESKTOP"),
-                      XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
+                      32, 1, &allDesktops);
   // No compositor shadow: it would be drawn under the whole transparent
   // band, around the line's shape. Compositors leave out windows that draw
   // their own shadows (_GTK_FRAME_EXTENTS, in picom's own configuration and
@@ -78,8 +78,8 @@ void MarkAsDesktopAccessory(QWindow* window) {
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_GTK_FRAME_EXTENTS"),
                       XCB_ATOM_CARDINAL, 32, noFrame.size(), noFrame.data());
   const std::uint32_t noShadow = 0;
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_COMPTON_SHADOW"),
-                      XCB_ATOM_CARDINAL, 32, 1, &noShadow);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_COMPTON_SHADOW"), XCB_ATOM_CARDINAL,
+                      32, 1, &noShadow);
   xcb_flush(c);
 }
 
