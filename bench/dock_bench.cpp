@@ -69,7 +69,7 @@ namespace orvane {
 namespace {
 
 void RunTicks(benchmark::State& state, int left, int top, bool freshPointer = false) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   QtDesktop desktop;
   ui.Show();
   ui.Move(Ui::kWindow, left, top);

@@ -102,7 +102,7 @@ void Application::Start() {
   // Load the main window: controls, handlers, then the creation handler.
   desktop_ = std::make_unique<QtDesktop>(options_.recordUrls);
   http_ = std::make_unique<CurlHttpGetter>();
-  ui_ = std::make_unique<QtUi>(MainWindowSpec());
+  ui_ = std::make_unique<QtUi>(MainWindowLayout());
   context_ = std::make_unique<Context>(
       Context{state_, *ui_, *desktop_, *desktop_, *desktop_, *http_, settingsDirectory_});
   Context& ctx = *context_;

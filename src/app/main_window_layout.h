@@ -3,7 +3,7 @@
 // visibility and look, and the window's own title, size and style sheet.
 // QtUi builds the window from this table.
 
-#include "platform/toolkit/control_spec.h"
+#include "platform/toolkit/control_rows.h"
 
 namespace orvane {
 
@@ -11,6 +11,6 @@ namespace orvane {
 inline constexpr int kWindowOuterWidth = 432;
 inline constexpr int kWindowOuterHeight = 240;
 
-const WindowSpec& MainWindowSpec();
+const WindowLayout& MainWindowLayout();
 
 }  // namespace orvane

@@ -16,7 +16,7 @@ namespace orvane {
 namespace {
 
 TEST(ControlLabels, EveryPictureButtonIsNamedInChineseAndNoTwoAlike) {
-  QtUi ui{MainWindowSpec()};
+  QtUi ui{MainWindowLayout()};
   ApplyControlLabels(ui);
   std::set<QString> seen;
   int buttons = 0;
@@ -29,9 +29,9 @@ TEST(ControlLabels, EveryPictureButtonIsNamedInChineseAndNoTwoAlike) {
     EXPECT_FALSE(tip.isEmpty()) << name;
     EXPECT_EQ(w->accessibleName(), tip) << name;
     // Chinese, as the rest of the window.
-    EXPECT_TRUE(std::any_of(tip.begin(), tip.end(),
-                            [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }))
-        << name;
+    EXPECT_TRUE(std::any_of(tip.begin(), tip.end(), [](QChar c) {
+      return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+    })) << name;
     EXPECT_TRUE(seen.insert(tip).second) << name << " shares its name";
   }
   EXPECT_EQ(buttons, 7);

@@ -46,7 +46,7 @@ class MainWindowTest : public ::testing::Test {
     state_.httpRequest = std::make_unique<HttpRequest>();
     state_.service.api = api;
     state_.service.music = api;
-    ui_ = std::make_unique<QtUi>(MainWindowSpec());
+    ui_ = std::make_unique<QtUi>(MainWindowLayout());
     ctx_ = std::make_unique<Context>(
         Context{state_, *ui_, desktop_, desktop_, desktop_, http_, runDirectory_});
     ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this] { OnMainWindowClosing(*ctx_); });

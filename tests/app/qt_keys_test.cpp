@@ -20,7 +20,7 @@ namespace orvane {
 namespace {
 
 struct QtKeysTest : ::testing::Test {
-  QtUi ui{MainWindowSpec()};
+  QtUi ui{MainWindowLayout()};
   std::unique_ptr<QtKeyFilter> keys;
   std::vector<std::string> acted;
 
@@ -30,9 +30,10 @@ struct QtKeysTest : ::testing::Test {
     keys = std::make_unique<QtKeyFilter>(ui.window());
     keys->Bind(QKeyCombination(Qt::Key_Space), [this] { acted.emplace_back("space"); });
     keys->Bind(QKeyCombination(Qt::Key_Right), [this] { acted.emplace_back("right"); });
-    keys->Bind(QKeyCombination(Qt::ControlModifier, Qt::Key_C), [this] { acted.emplace_back("copy"); });
-    for (ControlId button : {kSettingsButton, kLyricsButton, kVolumeButton, kNextButton,
-                             kPauseButton, kApplyButton})
+    keys->Bind(QKeyCombination(Qt::ControlModifier, Qt::Key_C),
+               [this] { acted.emplace_back("copy"); });
+    for (ControlId button :
+         {kSettingsButton, kLyricsButton, kVolumeButton, kNextButton, kPauseButton, kApplyButton})
       ui.Bind(button, UiEvent::Clicked,
               [this, button] { acted.push_back("click " + std::string(button.name)); });
     ui.window()->activateWindow();
@@ -66,7 +67,7 @@ TEST_F(QtKeysTest, KeysNoControlUsesActForTheWindow) {
   Key(Qt::Key_Space);
   Key(Qt::Key_Right);
   Key(Qt::Key_C, Qt::ControlModifier);
-  Key(Qt::Key_C);                                     // no Ctrl: nothing
+  Key(Qt::Key_C);                                       // no Ctrl: nothing
   Key(Qt::Key_Space, Qt::NoModifier, /*repeat=*/true);  // a held key acts once
   EXPECT_EQ(acted, (std::vector<std::string>{"space", "right", "copy"}));
 }
@@ -95,7 +96,8 @@ TEST_F(QtKeysTest, AFocusedButtonTakesSpaceAndEnterAndPassesTheArrowsOn) {
   Key(Qt::Key_Return);
   Key(Qt::Key_Enter, Qt::KeypadModifier);
   Key(Qt::Key_Right);  // not a move of the focus: the window's next song
-  EXPECT_EQ(acted, (std::vector<std::string>{"click 下一曲", "click 下一曲", "click 下一曲", "right"}));
+  EXPECT_EQ(acted,
+            (std::vector<std::string>{"click 下一曲", "click 下一曲", "click 下一曲", "right"}));
   EXPECT_EQ(Focused(), "下一曲");
 }
 

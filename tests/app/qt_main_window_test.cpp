@@ -74,7 +74,7 @@ const Row kLayout[] = {
 };
 
 TEST(QtUiLayout, EveryControlSitsWhereTheLayoutPutsIt) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   std::vector<std::string> expectedNames;
   for (const Row& r : kLayout) expectedNames.emplace_back(r.name);
   EXPECT_EQ(ui.ControlNames(), expectedNames);
@@ -101,7 +101,7 @@ TEST(QtUiLayout, EveryControlSitsWhereTheLayoutPutsIt) {
 
 // Within a container the control listed first is drawn over the later ones.
 TEST(QtUiLayout, FirstListedIsOnTop) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   for (std::size_t i = 0; i + 1 < std::size(kLayout); ++i) {
     const Row& upper = kLayout[i];
     const Row& lower = kLayout[i + 1];
@@ -116,7 +116,7 @@ TEST(QtUiLayout, FirstListedIsOnTop) {
 }
 
 TEST(QtUiLayout, StartContent) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   EXPECT_EQ(ui.Caption(Ui::kWindow), "OrvaneV1.3");
   EXPECT_FALSE(ui.window()->windowIcon().isNull());
   EXPECT_EQ(ui.window()->windowIcon().pixmap(64, 64).size(), QSize(64, 64));
@@ -179,7 +179,7 @@ TEST(QtUiLayout, LabelLooks) {
     int pixels;
     QColor colour;
   };
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   for (const Look& l :
        {Look{"标签1", 21, QColor(3, 3, 3)}, Look{"标签2", 14, QColor(128, 128, 128)},
         Look{"标签5", 14, QColor(47, 152, 66)}, Look{"标签3", 12, QColor(145, 145, 145)},
@@ -207,7 +207,7 @@ TEST(QtUiLayout, LabelLooks) {
 
 // Every picture button has its own picture for normal, pointer-over and pressed.
 TEST(QtUiLayout, PictureButtonsHaveAPicturePerState) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   for (const Row& r : kLayout) {
     if (std::string(r.kind) != "picture button") continue;
     SCOPED_TRACE(r.name);
@@ -228,7 +228,7 @@ TEST(QtUiLayout, PictureButtonsHaveAPicturePerState) {
 }
 
 TEST(QtUiWindow, OuterFrameAndTheCreationHeight) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   EXPECT_EQ(ui.window()->size(), QSize(426, 212));
   // No frame is drawn here (offscreen): the layout's frame stands in, so the
   // 240 outer height is the 212 client height and reads back as 240.
@@ -256,7 +256,7 @@ TEST(QtUiWindow, OuterFrameAndTheCreationHeight) {
 }
 
 TEST(QtUiTimers, PeriodRules) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   int ticks = 0;
   ui.Bind(kTipTimer, UiEvent::Tick, [&] { ++ticks; });
   ui.SetPeriod(kTipTimer, 80);
@@ -284,7 +284,7 @@ TEST(QtUiTimers, PeriodRules) {
 }
 
 TEST(QtUiTimers, WaitDispatchingRunsOtherHandlersAndTakesItsTime) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   int ticks = 0;
   int ticksInNestedWait = -1;
   ui.Bind(kLyricTimer, UiEvent::Tick, [&] { ++ticks; });
@@ -305,7 +305,7 @@ TEST(QtUiTimers, WaitDispatchingRunsOtherHandlersAndTakesItsTime) {
 }
 
 TEST(QtUiEvents, SliderStepsAndRelease) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   std::vector<int> positions;
   int releases = 0;
   ui.Bind(kVolumeSlider, UiEvent::PositionChanged,
@@ -330,7 +330,7 @@ TEST(QtUiEvents, SliderStepsAndRelease) {
 }
 
 TEST(QtUiEvents, ClicksPressesAndChoicesReachTheirHandlers) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   std::vector<std::string> fired;
   for (const char* name : {"标签1", "标签2", "标签5", "图片框1", "音乐播放外形框"})
     ui.Bind(ControlId(name), UiEvent::LeftPressed,
@@ -368,7 +368,7 @@ TEST(QtUiEvents, ClicksPressesAndChoicesReachTheirHandlers) {
 }
 
 TEST(QtUiEvents, DestroyingFiresOnceOnClose) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   int destroying = 0;
   ui.Bind(Ui::kWindow, UiEvent::Destroying, [&] { ++destroying; });
   ui.Show();
@@ -382,7 +382,7 @@ TEST(QtUiEvents, DestroyingFiresOnceOnClose) {
 // 8192 x 8192 JPEG becomes the box's pixels (times the screen's pixel ratio),
 // not 256 MB held for the whole song.
 TEST(QtUiProperties, ACoverIsKeptAtTheBoxSize) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   auto* box = static_cast<QtPictureBox*>(ui.widget(kCover));
   const std::string big = station::LargeJpeg(8192);
   ui.SetPicture(kCover, big);
@@ -398,7 +398,7 @@ TEST(QtUiProperties, ACoverIsKeptAtTheBoxSize) {
 }
 
 TEST(QtUiProperties, PicturesPointersAnimationAndCaptions) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   QImage red(4, 2, QImage::Format_RGB32);
   red.fill(Qt::red);
   QByteArray png;
@@ -460,7 +460,7 @@ TEST(QtUiProperties, PicturesPointersAnimationAndCaptions) {
 }
 
 TEST(QtUiProperties, UserChangesOfThePanel) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   ui.SetLeft(kSettingsPanel, 182);
   EXPECT_TRUE(ui.CheckBox(kItalicBox, true));
   EXPECT_TRUE(ui.Checked(kItalicBox));
@@ -479,7 +479,7 @@ namespace {
 // The colour dialog keeps the desktop's look: the main window's style sheet
 // (flat green buttons, 12-pixel fonts) does not reach its OK and Cancel.
 TEST(QtColourPicker, DialogKeepsTheNormalLook) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   ui.Show();
   auto* picker = dynamic_cast<QtColourPicker*>(ui.widget(kTextColour1));
   ASSERT_NE(picker, nullptr);

@@ -35,7 +35,7 @@ struct Step {
 // The window opens centred on the primary monitor and docks at that
 // monitor's edges; the pointer on the other monitor is just "away".
 TEST(TwoMonitors, DockingFollowsThePrimaryMonitor) {
-  QtUi ui(MainWindowSpec());
+  QtUi ui(MainWindowLayout());
   ui.Show();
   QtDesktop desktop;
   const int centredLeft = kPrimaryX + (1366 - 432) / 2;

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QApplication>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -298,10 +298,10 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
 // A key as the keyboard gives it: to the focused control of the main window,
 // or to the window itself when no control has the focus; a control that does
 // not use the key passes it on to its container, as Qt does for real keys.
-void Driver::Key(const std::string& spec) {
-  const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(spec));
+void Driver::Key(const std::string& layout) {
+  const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(layout));
   if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown)
-    return Error("unknown key: " + spec);
+    return Error("unknown key: " + layout);
   const QKeyCombination combination = sequence[0];
   QWidget* window = app_.ui().window();
   // Typing goes to the active window: the user has it in front.

@@ -33,7 +33,7 @@ class Driver {
   void Wait(int ms);
   void WaitState(int state, int timeoutMs);
   void Stats();
-  void Key(const std::string& spec);
+  void Key(const std::string& layout);
   void Focus();
   void Instance();
   void Shot(const std::string& dir);

@@ -49,7 +49,7 @@ std::array<ButtonLook, 3> LooksOf(ButtonStyle style) {
   return SmallButtonLooks();
 }
 
-QWidget* MakeLabel(const ControlSpec& row, QWidget* parent) {
+QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
   auto* label = new QtLabel(parent);
   label->setFont(PlayerFont(row.fontPixels));
   label->setTextColour(Colour(row.colour.value_or(0)));
@@ -59,14 +59,14 @@ QWidget* MakeLabel(const ControlSpec& row, QWidget* parent) {
   return label;
 }
 
-QWidget* MakePictureBox(const ControlSpec& row, QWidget* parent) {
+QWidget* MakePictureBox(const ControlRow& row, QWidget* parent) {
   auto* box = new QtPictureBox(parent);
   if (row.indicator) box->setAnimation(PaintIndicatorFrame, kIndicatorFrames, kIndicatorFrameMs);
   if (!row.picture.empty()) box->setSvg(Q(row.picture));
   return box;
 }
 
-QWidget* MakeComboBox(const ControlSpec& row, QWidget* parent) {
+QWidget* MakeComboBox(const ControlRow& row, QWidget* parent) {
   auto* combo = new QComboBox(parent);
   for (std::string_view item : row.items) combo->addItem(Q(item));
   combo->setCurrentIndex(row.selected);
@@ -74,7 +74,7 @@ QWidget* MakeComboBox(const ControlSpec& row, QWidget* parent) {
   return combo;
 }
 
-QWidget* MakeSlider(const ControlSpec& row, QWidget* parent) {
+QWidget* MakeSlider(const ControlRow& row, QWidget* parent) {
   auto* slider = new QtSlider(parent);
   slider->setRange(row.range[0], row.range[1]);
   slider->setValue(row.value);
@@ -85,7 +85,7 @@ QWidget* MakeSlider(const ControlSpec& row, QWidget* parent) {
   return slider;
 }
 
-QWidget* MakeShapeBox(const ControlSpec& row, QWidget* parent) {
+QWidget* MakeShapeBox(const ControlRow& row, QWidget* parent) {
   auto* shape = new QtShapeBox(parent);
   if (row.colour) shape->setFill(Colour(*row.colour));
   if (row.backing) shape->setBorder(Colour(*row.backing));
@@ -94,7 +94,7 @@ QWidget* MakeShapeBox(const ControlSpec& row, QWidget* parent) {
 
 }  // namespace
 
-QWidget* MakeControl(const ControlSpec& row, QWidget* parent) {
+QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
   switch (row.kind) {
     case ControlKind::Label:
       return MakeLabel(row, parent);

@@ -4,10 +4,10 @@
 
 #include <QWidget>
 
-#include "platform/toolkit/control_spec.h"
+#include "platform/toolkit/control_rows.h"
 
 namespace orvane {
 
-QWidget* MakeControl(const ControlSpec& row, QWidget* parent);
+QWidget* MakeControl(const ControlRow& row, QWidget* parent);
 
 }  // namespace orvane

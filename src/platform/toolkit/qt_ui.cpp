@@ -168,8 +168,8 @@ QRect VirtualDesktop() {
 
 }  // namespace
 
-QtUi::QtUi(const WindowSpec& spec)
-    : spec_(spec),
+QtUi::QtUi(const WindowLayout& layout)
+    : layout_(layout),
       window_(std::make_unique<Window>(this)),
       pressFilter_(std::make_unique<PressFilter>(this)) {
   InitOrvaneAssets();
@@ -177,23 +177,23 @@ QtUi::QtUi(const WindowSpec& spec)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint);
   window_->setObjectName(Q(Ui::kWindow.name));
-  window_->setWindowTitle(Q(spec.title));
-  window_->setWindowIcon(WindowIcon(spec.icon));
-  window_->setFixedSize(spec.clientWidth, spec.clientHeight);
+  window_->setWindowTitle(Q(layout.title));
+  window_->setWindowIcon(WindowIcon(layout.icon));
+  window_->setFixedSize(layout.clientWidth, layout.clientHeight);
   window_->setAutoFillBackground(true);
   QPalette pal = window_->palette();
   pal.setColor(QPalette::Window, Qt::white);
   window_->setPalette(pal);
-  window_->setStyleSheet(Q(spec.styleSheet));
-  for (const ControlSpec& row : spec.controls) Build(row);
+  window_->setStyleSheet(Q(layout.styleSheet));
+  for (const ControlRow& row : layout.controls) Build(row);
   // First listed is on top: raise from the bottom of each container up.
   for (auto it = order_.rbegin(); it != order_.rend(); ++it)
     if ((*it)->widget) (*it)->widget->raise();
   // Centred by the outer size the layout asks for.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();
-    const int outerW = spec.clientWidth + spec.frameLeft + spec.frameRight;
-    const int outerH = spec.clientHeight + spec.frameTop + spec.frameBottom;
+    const int outerW = layout.clientWidth + layout.frameLeft + layout.frameRight;
+    const int outerH = layout.clientHeight + layout.frameTop + layout.frameBottom;
     window_->move(s.x() + (s.width() - outerW) / 2, s.y() + (s.height() - outerH) / 2);
   }
 }
@@ -210,7 +210,7 @@ QtUi::~QtUi() {
 }
 
 // One control from its row: the widget (or timer), its events, its place.
-void QtUi::Build(const ControlSpec& row) {
+void QtUi::Build(const ControlRow& row) {
   auto entry = std::make_unique<Entry>();
   Entry* e = entry.get();
   e->row = &row;
@@ -337,7 +337,7 @@ QMargins QtUi::FrameMargins() const {
   QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
              f.bottom() - g.bottom());
   if (m.isNull())
-    m = QMargins(spec_.frameLeft, spec_.frameTop, spec_.frameRight, spec_.frameBottom);
+    m = QMargins(layout_.frameLeft, layout_.frameTop, layout_.frameRight, layout_.frameBottom);
   return m;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// QtUi: a window on Qt Widgets, built from a WindowSpec (control_spec.h; the
+// QtUi: a window on Qt Widgets, built from a WindowLayout (control_rows.h; the
 // program's own is app/main_window_layout.cpp) with absolute positions,
 // objectName = layout name. It is the
 // real Ui of the program and offers the driver a few more things: the window,
@@ -15,7 +15,7 @@
 // The client area is fixed at the layout's size (426 x 212 for the main
 // window, its 432 x 240 less the frame). Width and height are the client's plus the frame the
 // window manager really draws; where no frame is drawn (not yet shown, offscreen, Xvfb without a
-// window manager) the spec's frame (3 + 22 px at the top, 3 px elsewhere) stands in for it, both
+// window manager) the layout's frame (3 + 22 px at the top, 3 px elsewhere) stands in for it, both
 // ways: the creation handler's SetHeight(kWindow, 240) keeps the client at 212, and the window then
 // reads back as 432 x 240, the size the docking rules are written for.
 
@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/toolkit/control_spec.h"
+#include "platform/toolkit/control_rows.h"
 #include "platform/toolkit/ui.h"
 
 class QTimer;
@@ -45,7 +45,7 @@ class QtDockStrip;
 
 class QtUi : public Ui {
  public:
-  explicit QtUi(const WindowSpec& spec);
+  explicit QtUi(const WindowLayout& layout);
   ~QtUi() override;
   QtUi(const QtUi&) = delete;
   QtUi& operator=(const QtUi&) = delete;
@@ -126,7 +126,7 @@ class QtUi : public Ui {
   class PressFilter;
 
   Entry* Find(ControlId name) const;
-  void Build(const ControlSpec& row);
+  void Build(const ControlRow& row);
   void Fire(Entry* entry, UiEvent event);
   void FireWindow(UiEvent event);
   void OnClose();
@@ -140,7 +140,7 @@ class QtUi : public Ui {
   bool Park(const QRect& target);
   void Unpark(QPoint corner);
 
-  const WindowSpec& spec_;
+  const WindowLayout& layout_;
   std::unique_ptr<Window> window_;
   std::unique_ptr<PressFilter> pressFilter_;
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;

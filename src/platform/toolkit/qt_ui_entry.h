@@ -22,7 +22,7 @@ inline std::string S(const QString& s) {
 }
 
 struct QtUi::Entry {
-  const ControlSpec* row = nullptr;
+  const ControlRow* row = nullptr;
   std::string name;
   QWidget* widget = nullptr;  // null for timers
   QTimer* timer = nullptr;

@@ -1,4 +1,4 @@
-#include "platform/toolkit/control_spec.h"
+#include "platform/toolkit/control_rows.h"
 
 namespace orvane {
 using K = ControlKind;

@@ -37,7 +37,7 @@ enum class ButtonStyle { Small, Ring, Primary };
 // A colour of the look, 0xRRGGBB.
 using Rgb = std::uint32_t;
 
-struct ControlSpec {
+struct ControlRow {
   ControlId id;
   ControlKind kind;
   ControlId container{""};  // the window's client area when empty
@@ -62,7 +62,7 @@ struct ControlSpec {
   int period = 0;                             // timer: running from the start when > 0
 };
 
-struct WindowSpec {
+struct WindowLayout {
   std::string_view title{};
   std::string_view icon{};  // SVG resource
   int clientWidth = 0, clientHeight = 0;
@@ -70,7 +70,7 @@ struct WindowSpec {
   // manager's until a real one is drawn.
   int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
   std::string_view styleSheet{};
-  std::span<const ControlSpec> controls{};
+  std::span<const ControlRow> controls{};
 };
 
 }  // namespace orvane
