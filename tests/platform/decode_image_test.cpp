@@ -128,10 +128,10 @@ TEST(DecodeImage, Cases) {
       {"gif cut in half", Half(ReadFixture("images/cover.gif")), DecodeError::Corrupt},
       // Formats Qt would read by content but a cover has no business being:
       // SVG can name local files and URLs; the text formats are no covers.
-      {"svg naming a local file", station::SvgReferencing(station::FixtureDirectory() +
-                                                          "/covers/cover-b.png"),
+      {"svg naming a local file",
+       station::SvgReferencing(station::FixtureDirectory() + "/covers/cover-b.png"),
        DecodeError::UnknownType},
-      {"svg with a leading blank line", "\n" + station::SvgReferencing("cover-b.png"),
+      {"svg with a leading blank line", station::SvgReferencing("cover-b.png").insert(0, 1, '\n'),
        DecodeError::UnknownType},
       {"xpm", "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n",
        DecodeError::UnknownType},
@@ -196,8 +196,8 @@ QImage Quarters(int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const bool right = x >= width / 2, bottom = y >= height / 2;
-      image.setPixel(x, y, !bottom ? (right ? 0xFF00C000 : 0xFFC00000)
-                                   : (right ? 0xFFFFFFFF : 0xFF0000C0));
+      image.setPixel(
+          x, y, !bottom ? (right ? 0xFF00C000 : 0xFFC00000) : (right ? 0xFFFFFFFF : 0xFF0000C0));
     }
   return image;
 }
@@ -225,32 +225,75 @@ TEST(DecodeImage, DecodesStraightToTheFit) {
       {5, 5, 0xFFC00000}, {114, 5, 0xFF00C000}, {5, 114, 0xFF0000C0}, {114, 114, 0xFFFFFFFF}};
   const std::string big = station::LargeJpeg(kMaxImageSide);
   const FitCase cases[] = {
-      {"jpeg 2000 x 1000 into 120 x 120", Encoded(quarters, "JPG"), {120, 120}, 120, 120,
-       quarterSamples, 6},
-      {"png 2000 x 1000 into 120 x 120", Encoded(quarters, "PNG"), {120, 120}, 120, 120,
+      {"jpeg 2000 x 1000 into 120 x 120",
+       Encoded(quarters, "JPG"),
+       {120, 120},
+       120,
+       120,
+       quarterSamples,
+       6},
+      {"png 2000 x 1000 into 120 x 120",
+       Encoded(quarters, "PNG"),
+       {120, 120},
+       120,
+       120,
        quarterSamples},
-      {"progressive jpeg 2000 x 1000 into 120 x 120", Encoded(quarters, "JPG", true), {120, 120},
-       120, 120, quarterSamples, 6},
-      {"bmp 2000 x 1000 into 120 x 120", Encoded(quarters, "BMP"), {120, 120}, 120, 120,
+      {"progressive jpeg 2000 x 1000 into 120 x 120",
+       Encoded(quarters, "JPG", true),
+       {120, 120},
+       120,
+       120,
+       quarterSamples,
+       6},
+      {"bmp 2000 x 1000 into 120 x 120",
+       Encoded(quarters, "BMP"),
+       {120, 120},
+       120,
+       120,
        quarterSamples},
       // Grey 128 with a square of 192 in the top-left quarter.
-      {"jpeg 8192 x 8192 into 240 x 240", big, {240, 240}, 240, 240,
-       {{10, 10, 0xFFC0C0C0}, {200, 10, 0xFF808080}, {10, 200, 0xFF808080}}, 1},
-      {"a side smaller than the fit keeps its size", Encoded(quarters, "PNG"), {120, 4000}, 120,
-       1000, {{5, 5, 0xFFC00000}, {114, 994, 0xFFFFFFFF}}},
-      {"smaller than the fit: unchanged", ReadFixture("covers/cover-b.png"), {240, 240}, 120, 120,
-       {{1, 1, 0xFFFFD000}, {100, 100, 0xFF20A040}}, 0},
-      {"grey halves average to the middle", Encoded(Pixels(4, 1, {0xFF000000, 0xFF000000,
-                                                                   0xFFFFFFFF, 0xFFFFFFFF}),
-                                                     "PNG"),
-       {1, 1}, 1, 1, {{0, 0, 0xFF808080}}, 1},
-      {"two pixels into one column, then rows", Encoded(Pixels(2, 2, {0xFF000000, 0xFFFF0000,
-                                                                      0xFF0000FF, 0xFFFFFFFF}),
-                                                       "PNG"),
-       {1, 2}, 1, 2, {{0, 0, 0xFF800000}, {0, 1, 0xFF8080FF}}, 1},
+      {"jpeg 8192 x 8192 into 240 x 240",
+       big,
+       {240, 240},
+       240,
+       240,
+       {{10, 10, 0xFFC0C0C0}, {200, 10, 0xFF808080}, {10, 200, 0xFF808080}},
+       1},
+      {"a side smaller than the fit keeps its size",
+       Encoded(quarters, "PNG"),
+       {120, 4000},
+       120,
+       1000,
+       {{5, 5, 0xFFC00000}, {114, 994, 0xFFFFFFFF}}},
+      {"smaller than the fit: unchanged",
+       ReadFixture("covers/cover-b.png"),
+       {240, 240},
+       120,
+       120,
+       {{1, 1, 0xFFFFD000}, {100, 100, 0xFF20A040}},
+       0},
+      {"grey halves average to the middle",
+       Encoded(Pixels(4, 1, {0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF}), "PNG"),
+       {1, 1},
+       1,
+       1,
+       {{0, 0, 0xFF808080}},
+       1},
+      {"two pixels into one column, then rows",
+       Encoded(Pixels(2, 2, {0xFF000000, 0xFFFF0000, 0xFF0000FF, 0xFFFFFFFF}), "PNG"),
+       {1, 2},
+       1,
+       2,
+       {{0, 0, 0xFF800000}, {0, 1, 0xFF8080FF}},
+       1},
       // A transparent pixel lends no colour: half-covered red, not brown.
-      {"alpha-weighted", Encoded(Pixels(2, 1, {0xFFFF0000, 0x0000FF00}), "PNG"), {1, 1}, 1, 1,
-       {{0, 0, 0x80FF0000}}, 1},
+      {"alpha-weighted",
+       Encoded(Pixels(2, 1, {0xFFFF0000, 0x0000FF00}), "PNG"),
+       {1, 1},
+       1,
+       1,
+       {{0, 0, 0x80FF0000}},
+       1},
       {"all transparent", station::PngBomb(64), {8, 8}, 8, 8, {{3, 3, 0x00000000}}, 0},
       {"gif through Qt", ReadFixture("images/cover.gif"), {4, 4}, 4, 4, {{3, 3, 0xFFFF0000}}, 0},
   };
@@ -297,16 +340,14 @@ TEST(DecodeImage, RefusesPicturesThatCostTooMuch) {
   const DecodeLimits defaults;
   const WorkCase cases[] = {
       {"scans over the cap, time to spare", bomb4096, Limits(64, 60000), DecodeError::TooManyScans},
-      {"scans under any cap, time runs out", bomb4096, Limits(1 << 30, 100),
-       DecodeError::TooSlow},
-      {"8192 x 8192 progressive: whole-image buffers over the cap", bomb8192, Limits(1 << 30, 60000),
-       DecodeError::TooLarge},
+      {"scans under any cap, time runs out", bomb4096, Limits(1 << 30, 100), DecodeError::TooSlow},
+      {"8192 x 8192 progressive: whole-image buffers over the cap", bomb8192,
+       Limits(1 << 30, 60000), DecodeError::TooLarge},
       {"scan bomb, program's limits", bomb4096, defaults, DecodeError::TooManyScans,
        DecodeError::TooSlow},
       {"8192 scan bomb, program's limits", bomb8192, defaults, DecodeError::TooLarge},
       {"png bomb, time runs out", pngBomb, Limits(64, 20), DecodeError::TooSlow},
-      {"interlaced png over its size cap",
-       ReadFixture("images/interlaced.png"),
+      {"interlaced png over its size cap", ReadFixture("images/interlaced.png"),
        [] {
          DecodeLimits l;
          l.maxInterlacedPngPixels = 100;
