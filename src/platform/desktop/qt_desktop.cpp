@@ -23,6 +23,11 @@ long long MonotonicNs() {
 
 }  // namespace
 
+QtDesktop::QtDesktop(bool recordOnlyShell)
+    : recordOnly_(recordOnlyShell), x11_(X11Pointer::Open()) {}
+
+QtDesktop::~QtDesktop() = default;
+
 ScreenSize QtDesktop::PrimarySize() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return {};
@@ -41,8 +46,12 @@ ScreenPoint QtDesktop::Pointer() const {
   if (pointerOverride_) return *pointerOverride_;
   const long long now = MonotonicNs();
   if (lastPointerNs_ >= 0 && now - lastPointerNs_ < kPointerReuseNs) return lastPointer_;
-  const QPoint p = QCursor::pos();
-  lastPointer_ = {p.x(), p.y()};
+  if (const auto p = x11_->Query()) {
+    lastPointer_ = {p->x, p->y};
+  } else {
+    const QPoint q = QCursor::pos();
+    lastPointer_ = {q.x(), q.y()};
+  }
   lastPointerNs_ = now;
   return lastPointer_;
 }

@@ -8,23 +8,27 @@
 // opens nothing; a pointer override stands in for the real pointer (a
 // display without a mouse, or a scripted run).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/x11_pointer.h"
 
 namespace orvane {
 
 class QtDesktop : public Screen, public Clipboard, public Shell {
  public:
-  explicit QtDesktop(bool recordOnlyShell = false) : recordOnly_(recordOnlyShell) {}
+  explicit QtDesktop(bool recordOnlyShell = false);
+  ~QtDesktop() override;
 
   // Screen: no allocation on either read. On X11 a pointer query is a round
   // trip to the display server, so one answer serves the reads of the next
   // millisecond: the eight docking rules of one tick share one query instead
-  // of making eight.
+  // of making eight. On X11 the question goes on a connection of our own
+  // (platform/desktop/x11_pointer.h).
   ScreenSize PrimarySize() const override;
   ScreenPoint PrimaryOrigin() const override;
   ScreenPoint Pointer() const override;
@@ -48,6 +52,7 @@ class QtDesktop : public Screen, public Clipboard, public Shell {
   std::optional<ScreenPoint> pointerOverride_;
   mutable ScreenPoint lastPointer_;
   mutable long long lastPointerNs_ = -1;
+  std::unique_ptr<X11Pointer> x11_;
 };
 
 }  // namespace orvane

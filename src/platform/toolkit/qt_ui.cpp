@@ -98,6 +98,17 @@ class QtUi::Window : public QWidget {
   explicit Window(QtUi* ui) : ui_(ui) {}
 
  protected:
+  // Qt hears of every move: its own requests, and the window manager's
+  // moves through (synthetic) ConfigureNotify. The real position known from
+  // the X server holds until one of them.
+  void moveEvent(QMoveEvent* event) override {
+    ui_->realPosition_.reset();
+    QWidget::moveEvent(event);
+  }
+  void showEvent(QShowEvent* event) override {
+    ui_->realPosition_.reset();
+    QWidget::showEvent(event);
+  }
   void closeEvent(QCloseEvent* event) override {
     ui_->OnClose();
     event->accept();
@@ -154,6 +165,9 @@ long long MonotonicNs() {
 // One answer of the X server serves the reads of the next millisecond: the
 // eight docking rules of a tick read the corner sixteen times.
 constexpr long long kPositionReuseNs = 1'000'000;
+// With no move heard of and none asked, an answer serves for this long: a
+// resting window costs the X server one question a second, not ten.
+constexpr long long kPositionRestNs = 1'000'000'000;
 // Time a window manager has to carry out a move before its refusal counts.
 constexpr long long kMoveGraceNs = 400'000'000;
 // A window mapped again may land where the window manager likes; it is asked
@@ -345,9 +359,13 @@ QPoint QtUi::FramePosition() const {
   if (parked_) return *parked_;
   if (window_->isVisible() && OnX11()) {
     const long long now = MonotonicNs();
-    if (!realPosition_ || realPositionNs_ < 0 || now - realPositionNs_ >= kPositionReuseNs) {
+    const long long age = now - realPositionNs_;
+    const QMargins margins = window_->windowHandle()->frameMargins();
+    if (!realPosition_ || realPositionNs_ < 0 || margins != realMargins_ ||
+        (age >= kPositionReuseNs && (pendingMove_ || age >= kPositionRestNs))) {
       realPosition_ = X11FramePosition(window_->windowHandle());
       realPositionNs_ = now;
+      realMargins_ = margins;
     }
     if (pendingMove_) {
       if (realPosition_ == pendingMove_ || now - pendingMoveNs_ >= kMoveGraceNs) {

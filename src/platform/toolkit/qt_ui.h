@@ -157,6 +157,7 @@ class QtUi : public Ui {
   // one docking tick.
   mutable std::optional<QPoint> realPosition_;
   mutable long long realPositionNs_ = -1;
+  mutable QMargins realMargins_;  // the frame's extents when it was read
   // A move on its way through the window manager: until the X server has it
   // (or the window manager has had its time to refuse it) the rules see the
   // place asked for, not the one left.
