@@ -28,15 +28,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 CurlHttpGetter::CurlHttpGetter() : CurlHttpGetter(TransferLimits{.maxBytes = kPictureBodyCap}) {}
 
-CurlHttpGetter::CurlHttpGetter(const TransferLimits& limits) : limits_(limits) {
-  EnsureCurlGlobalInit();
-  easy_ = curl_easy_init();
-  multi_ = curl_multi_init();
-}
+CurlHttpGetter::CurlHttpGetter(const TransferLimits& limits) : limits_(limits) {}
 
 CurlHttpGetter::~CurlHttpGetter() {
-  if (easy_) curl_easy_cleanup(easy_);
-  if (multi_) curl_multi_cleanup(multi_);
+  if (easy_) Curl().easy_cleanup(easy_);
+  if (multi_) Curl().multi_cleanup(multi_);
 }
 
 std::string CurlHttpGetter::Get(std::string_view url) {
@@ -61,6 +57,9 @@ FetchResult CurlHttpGetter::Fetch(std::string_view rawUrl, std::size_t maxBytes)
     return result;
   }
   std::lock_guard lock(mutex_);
+  // The handles are made with the first fetch: libcurl is opened then.
+  if (easy_ == nullptr && Curl().loaded) easy_ = Curl().easy_init();
+  if (multi_ == nullptr && Curl().loaded) multi_ = Curl().multi_init();
   if (easy_ == nullptr || multi_ == nullptr) {
     result.error = FetchError::Transfer;
     return result;
@@ -73,15 +72,15 @@ FetchResult CurlHttpGetter::Fetch(std::string_view rawUrl, std::size_t maxBytes)
   }
 
   Sink sink{&result.body, maxBytes};
-  curl_easy_reset(easy_);  // keeps the live connections
+  Curl().easy_reset(easy_);  // keeps the live connections
   ApplyTransferLimits(easy_, limits);
-  curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &sink);
+  Curl().easy_setopt(easy_, CURLOPT_URL, url.c_str());
+  Curl().easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+  Curl().easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
+  Curl().easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &OnBody);
+  Curl().easy_setopt(easy_, CURLOPT_WRITEDATA, &sink);
   const CURLcode code = PerformWaiting(multi_, easy_);
-  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &result.status);
+  Curl().easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &result.status);
 
   result.error = ClassifyCurlResult(code, sink.tooLarge);
   if (result.error == FetchError::None && result.status >= 400)

@@ -144,7 +144,7 @@ struct CurlRequestComponent::Impl {
   std::vector<curl_socket_t> sockets;  // open connections, for AckNow
 
   void FreeHeaderList() {
-    curl_slist_free_all(headerList);
+    if (headerList) Curl().slist_free_all(headerList);
     headerList = nullptr;
   }
 };
@@ -153,16 +153,13 @@ CurlRequestComponent::CurlRequestComponent() : CurlRequestComponent(TransferLimi
 
 CurlRequestComponent::CurlRequestComponent(const TransferLimits& limits)
     : impl_(std::make_unique<Impl>()) {
-  EnsureCurlGlobalInit();
   impl_->limits = limits;
-  impl_->easy = curl_easy_init();
-  impl_->multi = curl_multi_init();
 }
 
 CurlRequestComponent::~CurlRequestComponent() {
-  if (impl_->running) curl_multi_remove_handle(impl_->multi, impl_->easy);
-  if (impl_->easy) curl_easy_cleanup(impl_->easy);
-  if (impl_->multi) curl_multi_cleanup(impl_->multi);
+  if (impl_->running) Curl().multi_remove_handle(impl_->multi, impl_->easy);
+  if (impl_->easy) Curl().easy_cleanup(impl_->easy);
+  if (impl_->multi) Curl().multi_cleanup(impl_->multi);
   impl_->FreeHeaderList();
   if (impl_->sink) impl_->sink->functions->Release(impl_->sink.get());
 }
@@ -209,7 +206,7 @@ void CurlRequestComponent::ForgetResponse() {
 void CurlRequestComponent::StartAfresh() {
   Impl& m = *impl_;
   if (m.running) {
-    curl_multi_remove_handle(m.multi, m.easy);
+    Curl().multi_remove_handle(m.multi, m.easy);
     m.running = false;
     m.FreeHeaderList();
   }
@@ -249,6 +246,9 @@ void CurlRequestComponent::Send(const std::optional<ComponentValue>& body) {
   if (!Idle() || !m.opened) return;
   const auto keepAlive = weak_from_this().lock();  // the sink may drop the last reference
   StartAfresh();
+  // The handles are made with the first request: libcurl is opened then.
+  if (m.easy == nullptr && Curl().loaded) m.easy = Curl().easy_init();
+  if (m.multi == nullptr && Curl().loaded) m.multi = Curl().multi_init();
   if (m.easy == nullptr || m.multi == nullptr) return Fail(FetchError::Transfer);
   if (const FetchError e = CheckUrl(m.url); e != FetchError::None) {
     detail_ = "only http and https URLs are fetched";
@@ -269,31 +269,31 @@ void CurlRequestComponent::Send(const std::optional<ComponentValue>& body) {
 void CurlRequestComponent::StartTransfer(const std::optional<ComponentValue>& body) {
   Impl& m = *impl_;
   CURL* e = m.easy;
-  curl_easy_reset(e);  // keeps the live connections
+  Curl().easy_reset(e);  // keeps the live connections
   ApplyTransferLimits(e, m.limits);
-  curl_easy_setopt(e, CURLOPT_URL, m.url.c_str());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m.errorBuffer);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlRequestComponent::OnBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlRequestComponent::OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_USERAGENT, m.userAgent.c_str());
-  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &CurlRequestComponent::OnOpenSocket);
-  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, impl_.get());
-  curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &CurlRequestComponent::OnCloseSocket);
-  curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, impl_.get());
+  Curl().easy_setopt(e, CURLOPT_URL, m.url.c_str());
+  Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, m.errorBuffer);
+  Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlRequestComponent::OnBody);
+  Curl().easy_setopt(e, CURLOPT_WRITEDATA, this);
+  Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlRequestComponent::OnHeader);
+  Curl().easy_setopt(e, CURLOPT_HEADERDATA, this);
+  Curl().easy_setopt(e, CURLOPT_USERAGENT, m.userAgent.c_str());
+  Curl().easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &CurlRequestComponent::OnOpenSocket);
+  Curl().easy_setopt(e, CURLOPT_OPENSOCKETDATA, impl_.get());
+  Curl().easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &CurlRequestComponent::OnCloseSocket);
+  Curl().easy_setopt(e, CURLOPT_CLOSESOCKETDATA, impl_.get());
 
   const bool hasBody = body.has_value() && !std::holds_alternative<std::monostate>(*body);
   if (m.method == "GET" && !hasBody) {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
   } else if (m.method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else {
-    if (m.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.method.c_str());
+    if (m.method != "POST") Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.method.c_str());
     if (hasBody || m.method == "POST") {
       const std::string bytes = hasBody ? BodyBytes(*body) : std::string();
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-      curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, bytes.c_str());
+      Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+      Curl().easy_setopt(e, CURLOPT_COPYPOSTFIELDS, bytes.c_str());
     }
   }
 
@@ -301,29 +301,29 @@ void CurlRequestComponent::StartTransfer(const std::optional<ComponentValue>& bo
   for (const auto& [name, value] : m.headers) {
     // "Name:" would take libcurl's own header away; "Name;" sends it empty.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    m.headerList = curl_slist_append(m.headerList, line.c_str());
+    m.headerList = Curl().slist_append(m.headerList, line.c_str());
   }
-  if (m.headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, m.headerList);
+  if (m.headerList) Curl().easy_setopt(e, CURLOPT_HTTPHEADER, m.headerList);
 
-  if (m.proxySetting == kProxyDirect) curl_easy_setopt(e, CURLOPT_PROXY, "");
+  if (m.proxySetting == kProxyDirect) Curl().easy_setopt(e, CURLOPT_PROXY, "");
   if (m.proxySetting == kProxyNamed && !m.proxyServer.empty()) {
-    curl_easy_setopt(e, CURLOPT_PROXY, m.proxyServer.c_str());
+    Curl().easy_setopt(e, CURLOPT_PROXY, m.proxyServer.c_str());
     std::string bypass = ReplaceAll(m.proxyBypass, ";", ",");
-    if (!bypass.empty()) curl_easy_setopt(e, CURLOPT_NOPROXY, bypass.c_str());
+    if (!bypass.empty()) Curl().easy_setopt(e, CURLOPT_NOPROXY, bypass.c_str());
     if (!m.proxyUser.empty()) {
-      curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, m.proxyUser.c_str());
-      curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, m.proxyPassword.c_str());
+      Curl().easy_setopt(e, CURLOPT_PROXYUSERNAME, m.proxyUser.c_str());
+      Curl().easy_setopt(e, CURLOPT_PROXYPASSWORD, m.proxyPassword.c_str());
     }
   }
   if (!m.user.empty()) {
-    curl_easy_setopt(e, CURLOPT_USERNAME, m.user.c_str());
-    curl_easy_setopt(e, CURLOPT_PASSWORD, m.password.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    Curl().easy_setopt(e, CURLOPT_USERNAME, m.user.c_str());
+    Curl().easy_setopt(e, CURLOPT_PASSWORD, m.password.c_str());
+    Curl().easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
   }
   if (!m.clientCertificate.empty())
-    curl_easy_setopt(e, CURLOPT_SSLCERT, m.clientCertificate.c_str());
+    Curl().easy_setopt(e, CURLOPT_SSLCERT, m.clientCertificate.c_str());
 
-  if (curl_multi_add_handle(m.multi, e) != CURLM_OK) return Fail(FetchError::Transfer);
+  if (Curl().multi_add_handle(m.multi, e) != CURLM_OK) return Fail(FetchError::Transfer);
   m.running = true;
 }
 
@@ -338,10 +338,10 @@ bool CurlRequestComponent::Drive(long waitMs) {
   while (m.running) {
     int stillRunning = 0;
     ++m.callbackDepth;
-    curl_multi_perform(m.multi, &stillRunning);
+    Curl().multi_perform(m.multi, &stillRunning);
     --m.callbackDepth;
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m.multi, &queued)) {
+    while (CURLMsg* msg = Curl().multi_info_read(m.multi, &queued)) {
       if (msg->msg == CURLMSG_DONE && msg->easy_handle == m.easy) {
         Finish(msg->data.result);
         return true;  // Finish has told the sink; whatever it started runs on its own
@@ -354,7 +354,7 @@ bool CurlRequestComponent::Drive(long waitMs) {
       if (left <= 0) return false;
       sliceMs = std::min<long>(sliceMs, static_cast<long>(left));
     }
-    curl_multi_poll(m.multi, nullptr, 0, static_cast<int>(sliceMs), nullptr);
+    Curl().multi_poll(m.multi, nullptr, 0, static_cast<int>(sliceMs), nullptr);
     if (wait) wait->Pump();
   }
   return true;
@@ -363,12 +363,12 @@ bool CurlRequestComponent::Drive(long waitMs) {
 void CurlRequestComponent::Finish(CURLcode code) {
   Impl& m = *impl_;
   long status = 0;
-  curl_easy_getinfo(m.easy, CURLINFO_RESPONSE_CODE, &status);
+  Curl().easy_getinfo(m.easy, CURLINFO_RESPONSE_CODE, &status);
   char* contentType = nullptr;
-  curl_easy_getinfo(m.easy, CURLINFO_CONTENT_TYPE, &contentType);
+  Curl().easy_getinfo(m.easy, CURLINFO_CONTENT_TYPE, &contentType);
   char* effective = nullptr;
-  curl_easy_getinfo(m.easy, CURLINFO_EFFECTIVE_URL, &effective);
-  curl_multi_remove_handle(m.multi, m.easy);
+  Curl().easy_getinfo(m.easy, CURLINFO_EFFECTIVE_URL, &effective);
+  Curl().multi_remove_handle(m.multi, m.easy);
   m.running = false;
   m.FreeHeaderList();
 
@@ -380,7 +380,7 @@ void CurlRequestComponent::Finish(CURLcode code) {
   FetchError error = ClassifyCurlResult(code, m.tooLarge);
   if (error == FetchError::None && status >= 400) error = FetchError::HttpStatus;
   if (error != FetchError::None) {
-    detail_ = m.errorBuffer[0] ? m.errorBuffer : curl_easy_strerror(code);
+    detail_ = m.errorBuffer[0] ? m.errorBuffer : Curl().easy_strerror(code);
     if (error == FetchError::TooLarge) detail_ = "body beyond the size cap";
     if (error == FetchError::HttpStatus) detail_ = "HTTP status " + std::to_string(status);
     return Fail(error);
@@ -473,7 +473,7 @@ bool CurlRequestComponent::WaitForResponse(std::int32_t timeoutSeconds) {
 void CurlRequestComponent::Abort() {
   Impl& m = *impl_;
   if (!Idle() || !m.running) return;
-  curl_multi_remove_handle(m.multi, m.easy);
+  Curl().multi_remove_handle(m.multi, m.easy);
   m.running = false;
   m.FreeHeaderList();
   ForgetResponse();

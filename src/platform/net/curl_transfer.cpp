@@ -1,7 +1,6 @@
 #include "platform/net/curl_transfer.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/formats/text.h"
 
@@ -13,11 +12,6 @@ long Clamp(long value, long low, long high) {
 }
 
 }  // namespace
-
-void EnsureCurlGlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool IsHttpUrl(std::string_view url) {
   return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
@@ -37,51 +31,51 @@ long EffectiveTotalMs(const TransferLimits& limits) {
 
 void ApplyTransferLimits(CURL* easy, const TransferLimits& limits) {
   const long totalMs = std::max(1L, EffectiveTotalMs(limits));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, limits.followRedirects ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, Clamp(limits.maxRedirects, 0, 50));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalMs);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+  Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, limits.followRedirects ? 1L : 0L);
+  Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, Clamp(limits.maxRedirects, 0, 50));
+  Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalMs);
+  Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    std::min(Clamp(limits.connectTimeoutMs, 1, kMaxRequestMs), totalMs));
   // Without this, removing a transfer whose name lookup still runs waits for
   // the lookup: a name server that never answers doubles the connect limit.
-  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, limits.lowSpeedBytesPerSecond));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+  Curl().easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+  Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, limits.lowSpeedBytesPerSecond));
+  Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
                    Clamp(limits.lowSpeedSeconds, 1, kMaxRequestMs / 1000));
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!limits.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, limits.caFile.c_str());
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+  Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!limits.caFile.empty()) Curl().easy_setopt(easy, CURLOPT_CAINFO, limits.caFile.c_str());
+  Curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  Curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
 }
 
 CURLcode PerformWaiting(CURLM* multi, CURL* easy) {
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  if (Curl().multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
   TransferWaitScope wait;
   CURLcode result = CURLE_OK;
   for (bool done = false; !done;) {
     int stillRunning = 0;
-    if (curl_multi_perform(multi, &stillRunning) != CURLM_OK) {
+    if (Curl().multi_perform(multi, &stillRunning) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+    while (CURLMsg* msg = Curl().multi_info_read(multi, &queued)) {
       if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
         result = msg->data.result;
         done = true;
       }
     }
     if (done) break;
-    curl_multi_poll(multi, nullptr, 0, kPumpSliceMs, nullptr);
+    Curl().multi_poll(multi, nullptr, 0, kPumpSliceMs, nullptr);
     wait.Pump();
   }
-  curl_multi_remove_handle(multi, easy);
+  Curl().multi_remove_handle(multi, easy);
   return result;
 }
 

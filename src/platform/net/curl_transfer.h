@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/curl_library.h"
 #include "platform/net/http_get.h"
 #include "platform/net/transfer_wait.h"
 
@@ -35,9 +36,6 @@ struct TransferLimits {
   // file); empty: the system's. Tests trust a certificate of their own so.
   std::string caFile = {};
 };
-
-// curl_global_init, once per process, from whichever thread comes first.
-void EnsureCurlGlobalInit();
 
 // True when `url` starts with "http://" or "https://" (any letter case).
 bool IsHttpUrl(std::string_view url);

@@ -13,7 +13,9 @@ QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
     // Nothing to draw while the box cannot be seen: a minimised window, or
     // one docked at a screen edge with only a strip of it left on screen. The
     // count goes on, so the animation resumes where it would have been.
-    if (isVisible() && !window()->isMinimized() && OnAnyScreen()) update();
+    // Painted at once rather than through a posted update: a frame is one
+    // pass of the event loop, not two.
+    if (isVisible() && !window()->isMinimized() && OnAnyScreen()) repaint();
   });
 }
 
@@ -90,7 +92,8 @@ bool QtPictureBox::OnAnyScreen() const {
   const QScreen* screen = top->screen();
   if (screen == nullptr) return true;
   const QRect box(top->geometry().topLeft() + mapTo(top, QPoint(0, 0)), size());
-  return screen->virtualGeometry().intersects(box);
+  // Most often the window lies on one screen; only otherwise are all asked.
+  return screen->geometry().contains(box) || screen->virtualGeometry().intersects(box);
 }
 
 // A frame is drawn once, at the box's size and the screen's pixel ratio, and
