@@ -519,6 +519,13 @@ class Rig:
           re.search(r"minimum size: (\d+ by \d+)", hints) is not None and
           re.search(r"minimum size: (\d+ by \d+)", hints).group(1) ==
           (re.search(r"maximum size: (\d+ by \d+)", hints) or re.search("x", "")).group(1))
+        motif = x.prop(main, "_MOTIF_WM_HINTS")
+        m = re.search(r"= (\w+), (\w+), (\w+)", motif)
+        c("the Motif hints ask for no maximize (function 0x10, decoration 0x40)",
+          m is not None and int(m.group(1), 16) & 3 == 3 and not int(m.group(2), 16) & 0x10
+          and not int(m.group(3), 16) & 0x40, motif.strip())
+        if not weston:
+            self.check_no_maximize(name, d, x, main)
         # Centred by the outer size the layout gives (432 x 240) before the
         # window manager has drawn its own frame: a few pixels either way.
         c("centred on the screen", weston or abs(fx - (SW - fw) // 2) <= 4 and abs(fy - (SH - fh) // 2) <= 4,
@@ -650,6 +657,56 @@ class Rig:
             program.wait(400)
             c("overlay still shown on the other workspace", (x.info(overlay) or {}).get("viewable"))
             x.d.run(["xdotool", "set_desktop", "0"], check=False)
+
+    def check_no_maximize(self, name, d, x, main):
+        """No maximizing the fixed-size window. xfwm4 draws no maximize button
+        for it. openbox 3.6 draws its maximize button on every window with a
+        title bar, whatever the hints say (fixed size, dialog type, Motif
+        hints without maximize): there the button and a double click on the
+        title bar, openbox's other way to maximize, must do nothing."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        before = x.frame(main)
+        fx, fy, fw, fh, _ = before
+        top = x.frame_extents(main)[2]
+        if self.shots:
+            x.shot(os.path.join(d.work, "title.png"))
+            crop(os.path.join(d.work, "title.png"), (fx, fy, fw, top + 4),
+                 os.path.join(self.shots, f"{name}-title.png"))
+        # The title bar's buttons on the right: small windows of the frame.
+        frame = x.toplevel(main)
+        tree = d.run(["xwininfo", "-tree", "-id", str(frame)], check=False)
+        buttons = []
+        for wid, w, h, ax, ay in re.findall(
+                r"(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", tree):
+            w, h, ax, ay = int(w), int(h), int(ax), int(ay)
+            if (9 < w <= top and 9 < h <= top and fy <= ay < fy + top and ax > fx + fw // 2 and
+                    (x.info(int(wid, 16)) or {}).get("viewable")):
+                buttons.append((ax, ay, w, h))
+        buttons.sort()
+        tries = []
+        if name == "xfwm4":
+            # Shade, minimize and close: no maximize among them.
+            c("three title buttons on the right, none of them maximize", len(buttons) == 3,
+              f"buttons at {buttons}")
+        else:
+            # openbox's layout (NLIMC): minimize, maximize, close.
+            c("openbox shows its three title buttons on the right", len(buttons) == 3,
+              f"buttons at {buttons}")
+            tries.append(("a double click on the title bar", (fx + fw // 4, fy + top // 2), 2))
+            if len(buttons) == 3:
+                bx, by, bw, bh = buttons[1]
+                tries.append(("openbox's maximize button", (bx + bw // 2, by + bh // 2), 1))
+        for what, (px, py), clicks in tries:
+            d.run(["xdotool", "mousemove", "--sync", str(px), str(py), "click", "--repeat",
+                   str(clicks), "--delay", "80", "1"], check=False)
+            time.sleep(0.5)
+            after = x.frame(main)
+            state = x.prop(main, "_NET_WM_STATE")
+            c(f"{what} leaves the window as it is",
+              after is not None and after[2:4] == before[2:4] and "MAXIMIZED" not in state,
+              f"frame {before[:4]} then {after and after[:4]}, {state.strip()}")
+        if tries:
+            x.pointer(SW // 2, SH // 2)
 
     # Songs of the local station whose timed lyrics give, one after another,
     # a title line and a line a second: 13 lines, ending on a one-glyph line
