@@ -40,19 +40,38 @@ void LayeredSurface::Push(const QImage& picture, const QRect& changed) {
   static std::uint64_t pushes = 0;
   lastPush_ = ++pushes;
   UpdateInputMask(area);
-  window_->update(ToWindowCoordinates(QRegion(area), ratio));
 }
 
 void LayeredSurface::UpdateInputMask(const QRect& changedPixels) {
-  QWindow* handle = window_->windowHandle();
-  if (handle == nullptr) return;
   const qreal ratio = picture_.devicePixelRatio();
   const QRegion changed = ToWindowCoordinates(QRegion(changedPixels), ratio);
+  QWindow* handle = window_->windowHandle();
+  if (handle == nullptr) {
+    window_->update(changed);
+    return;
+  }
   QRegion input = input_.subtracted(changed).united(
       ratio == 1.0 ? OpaqueRegion(picture_, changedPixels)
                    : OpaqueWindowRegion(picture_, changed.boundingRect(), ratio));
   // The same line again leaves the mask as it is: no round trip to the display.
-  if (input == input_ && !handle->mask().isEmpty()) return;
+  if (input == input_ && !handle->mask().isEmpty()) {
+    window_->update(changed);
+    return;
+  }
+  // Where the shape shrinks, the last line's pixels must be painted over
+  // while they are still inside it. On X11 the shape is the window's
+  // bounding shape, and the X server drops drawing outside it: pixels
+  // cleared only after the shape has moved on stay in the window's picture.
+  // A compositor that honours the shape never shows them, but XWayland hands
+  // weston the whole picture, shape or not, and every earlier line showed
+  // through. So the window is painted at once under the old and the new
+  // shape together, and only then takes the new one.
+  if (!input_.subtracted(input).isEmpty() && window_->isVisible()) {
+    handle->setMask(input_.united(input));
+    window_->repaint(changed);
+  } else {
+    window_->update(changed);
+  }
   input_ = std::move(input);
   // The shape goes on the native window, not the widget: a widget's mask
   // also clips its own painting, and under Wayland, where the shape is only

@@ -35,6 +35,8 @@ class LayeredSurface : public QObject {
 
  private:
   explicit LayeredSurface(QWidget* window);
+  // Repaints `changed` (the picture's pixels) and makes the window's shape
+  // the picture's non-transparent pixels.
   void UpdateInputMask(const QRect& changed);
 
   QWidget* window_;

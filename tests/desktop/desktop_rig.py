@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The program on real desktops: Xvfb with openbox, with xfwm4, with openbox
-under picom's shadows, and a headless weston session with XWayland. Runs the
-real program through orvane-drive --display, moves the real pointer with
-xdotool and reads what the X server has with xwininfo, xprop and screenshots.
+under picom's shadows, a headless weston session with XWayland, and the same
+weston without XWayland, where the program runs on Qt's Wayland platform.
+Runs the real program through orvane-drive --display, moves the real pointer
+with xdotool and reads what the X server has with xwininfo, xprop and
+screenshots; under weston the screenshots come from weston-screenshooter.
 
 usage: desktop_rig.py ORVANE_DRIVE [DESKTOP...] [--shots DIR]
-DESKTOP is openbox, xfwm4, picom or weston (all four when none is named).
+DESKTOP is openbox, xfwm4, picom, weston or wayland (all five when none is
+named).
 Prints one line per check and, per desktop, the docking strips in pixels.
 Exits 0 when every check passed; skips (exit code 77) only when a tool is
 missing.
@@ -24,8 +27,21 @@ import time
 SKIP = 77
 SW, SH = 1366, 768
 PICOM_CONF = "/usr/share/doc/picom/examples/picom.sample.conf"
-TOOLS = ["Xvfb", "openbox", "xfwm4", "picom", "weston", "xdotool", "xwininfo", "xprop",
-         "xsetroot", "import", "convert", "dbus-run-session"]
+TOOLS = ["Xvfb", "openbox", "xfwm4", "picom", "weston", "weston-screenshooter", "xdotool",
+         "xwininfo", "xprop", "xsetroot", "import", "convert", "identify", "dbus-run-session"]
+# The desktop's colour, under X (xsetroot) and under weston (weston.ini).
+BACKGROUND = "#f4f4f0"
+# weston's own look, made plain: one colour behind the windows and no panel,
+# so that whatever differs from the background on a screenshot is a window.
+WESTON_INI = f"""[core]
+idle-time=0
+
+[shell]
+background-image=/nonexistent
+background-color=0xff{BACKGROUND[1:]}
+panel-position=none
+locking=false
+"""
 
 
 class CheckFailed(Exception):
@@ -73,8 +89,8 @@ class Desktop:
         return r.stdout
 
     def start(self):
-        if self.name == "weston":
-            self.start_weston()
+        if self.name in ("weston", "wayland"):
+            self.start_weston(xwayland=self.name == "weston")
         else:
             self.start_xvfb()
             self.run(["xsetroot", "-solid", "#f4f4f0"])
@@ -99,7 +115,7 @@ class Desktop:
                             "--backend", "xrender"])
                 poll("picom to take the screen", self.compositor_running, timeout=20)
         # Two workspaces, so "every workspace" can be seen.
-        if self.name != "weston":
+        if self.name not in ("weston", "wayland"):
             self.run(["xdotool", "set_num_desktops", "2"], check=False)
 
     def start_xvfb(self):
@@ -119,12 +135,28 @@ class Desktop:
             raise CheckFailed("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
-    def start_weston(self):
+    def start_weston(self, xwayland):
         socket = f"orvane-rig-{os.getpid()}"
         log = os.path.join(self.work, "weston.log")
-        os.makedirs("/tmp/.X11-unix", exist_ok=True)
-        self.spawn(["weston", "--backend=headless-backend.so", "--xwayland", f"--socket={socket}",
-                    f"--width={SW}", f"--height={SH}", "--idle-time=0", f"--log={log}"])
+        ini = os.path.join(self.work, "weston.ini")
+        with open(ini, "w") as f:
+            f.write(WESTON_INI)
+        # The headless backend draws nothing unless given a renderer: with
+        # pixman's there is a picture to take. The screenshot protocol is
+        # offered to clients only with --debug.
+        args = ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
+                f"--config={ini}", f"--socket={socket}", f"--width={SW}", f"--height={SH}",
+                "--idle-time=0", f"--log={log}"]
+        if xwayland:
+            os.makedirs("/tmp/.X11-unix", exist_ok=True)
+            args.insert(2, "--xwayland")
+        self.spawn(args)
+        self.env["WAYLAND_DISPLAY"] = socket
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        if not xwayland:
+            poll("weston's socket", lambda: os.path.exists(
+                os.path.join(self.env["XDG_RUNTIME_DIR"], socket)), timeout=20)
+            return
 
         def display():
             try:
@@ -134,9 +166,21 @@ class Desktop:
             return m and m.group(1)
 
         self.env["DISPLAY"] = poll("weston's XWayland", display, timeout=20)
-        self.env["WAYLAND_DISPLAY"] = socket
-        self.env["XDG_SESSION_TYPE"] = "wayland"
         poll("XWayland to answer", lambda: self.run(["xwininfo", "-root"], check=False), 20)
+
+    def wayland_shot(self, path):
+        """The whole output as weston has composed it, taken with
+        weston-screenshooter (which writes wayland-screenshot-<time>.png into
+        its working directory)."""
+        where = tempfile.mkdtemp(dir=self.work)
+        r = subprocess.run(["weston-screenshooter"], env=self.env, cwd=where,
+                           capture_output=True, text=True, timeout=30)
+        taken = [f for f in os.listdir(where) if f.endswith(".png")]
+        if r.returncode != 0 or len(taken) != 1:
+            raise CheckFailed(f"weston-screenshooter took no picture: {r.stderr.strip()}")
+        shutil.move(os.path.join(where, taken[0]), path)
+        os.rmdir(where)
+        return path
 
     def wm_running(self):
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
@@ -288,6 +332,116 @@ class X:
         return float(out)
 
 
+def magick(args, timeout=30):
+    r = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+    if r.returncode != 0:
+        raise CheckFailed(f"{' '.join(args[:2])} failed: {r.stderr.strip()}")
+    return r
+
+
+def pixels(path, channels):
+    """A picture as (width, height, bytes): rows of 8-bit RGB or RGBA."""
+    size = magick(["identify", "-format", "%w %h", path]).stdout.split()
+    data = subprocess.run(["convert", path, "-depth", "8", f"{channels}:-"],
+                          capture_output=True, timeout=30, check=True).stdout
+    return int(size[0]), int(size[1]), data
+
+
+def crop(path, box, out):
+    x, y, w, h = box
+    magick(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", out])
+    return out
+
+
+def close_to(a, b, step=8):
+    return all(abs(p - q) <= step for p, q in zip(a, b))
+
+
+class LinePicture:
+    """The overlay's last picture as the program drew it (RGBA, transparent
+    where nothing was drawn), and where that lies on a screenshot."""
+
+    def __init__(self, path):
+        self.w, self.h, self.data = pixels(path, "rgba")
+        self.drawn = [(x, y) for y in range(self.h) for x in range(self.w)
+                      if self.data[(y * self.w + x) * 4 + 3] > 0]
+        self.opaque = [(x, y) for x, y in self.drawn
+                       if self.data[(y * self.w + x) * 4 + 3] == 255]
+
+    def rgb(self, x, y):
+        i = (y * self.w + x) * 4
+        return self.data[i:i + 3]
+
+    def alpha(self, x, y):
+        return self.data[(y * self.w + x) * 4 + 3]
+
+    def box(self):
+        xs, ys = [x for x, _ in self.drawn], [y for _, y in self.drawn]
+        return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+    def find_on(self, screen):
+        """Where the picture's top-left corner lies on the screen, found by its
+        opaque pixels (drawn there exactly, whatever lies below), or None."""
+        sw, sh, sdata = screen
+        # The longest run of opaque pixels on one row is what is looked for.
+        best = (0, 0, 0)
+        for y in range(self.h):
+            run = 0
+            for x in range(self.w):
+                run = run + 1 if self.alpha(x, y) == 255 else 0
+                if run > best[0]:
+                    best = (run, x - run + 1, y)
+        length, rx, ry = best
+        if length < 6:
+            return None
+        needle = b"".join(self.rgb(x, ry) for x in range(rx, rx + length))
+        for sy in range(sh):
+            row = sdata[sy * sw * 3:(sy + 1) * sw * 3]
+            at = row.find(needle)
+            while at >= 0:
+                if at % 3 == 0:
+                    ox, oy = at // 3 - rx, sy - ry
+                    if self.matches(screen, ox, oy):
+                        return (ox, oy)
+                at = row.find(needle, at + 1)
+        return None
+
+    def matches(self, screen, ox, oy):
+        sw, sh, sdata = screen
+        wrong = 0
+        for x, y in self.opaque:
+            sx, sy = ox + x, oy + y
+            if not (0 <= sx < sw and 0 <= sy < sh):
+                wrong += 1
+                continue
+            i = (sy * sw + sx) * 3
+            if not close_to(sdata[i:i + 3], self.rgb(x, y)):
+                wrong += 1
+        return wrong <= len(self.opaque) // 100
+
+    def left_over(self, screen, ox, oy):
+        """Pixels of earlier lines still on the screen: in the rows every line
+        of the overlay is drawn on, across the whole window, those outside
+        the last line's drawn box that are coloured as lines are (the fill
+        gradient), where the desktop, weston's frame shadows and the glyphs'
+        black outlines are grey. Answers the count and their box on the
+        screen."""
+        sw, sh, data = screen
+        lx, ly, lw, lh = self.box()
+        count, box = 0, None
+        for y in range(max(0, oy + ly), min(sh, oy + ly + lh)):
+            for x in range(max(0, ox), min(sw, ox + self.w)):
+                if ox + lx - 2 <= x < ox + lx + lw + 2:
+                    continue
+                i = (y * sw + x) * 3
+                r, g, b = data[i], data[i + 1], data[i + 2]
+                if max(r, g, b) - min(r, g, b) > 60:
+                    count += 1
+                    box = (min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)) \
+                        if box else (x, y, x, y)
+        return count, box
+
+
 def visible_part(rect):
     """Of a frame rect (x, y, w, h), the part on the screen."""
     x, y, w, h = rect
@@ -324,7 +478,10 @@ class Rig:
         try:
             d.start()
             program = Program(d, self.drive)
-            self.exercise(name, d, program, X(d, program))
+            if name == "wayland":
+                self.exercise_wayland(name, d, program)
+            else:
+                self.exercise(name, d, program, X(d, program))
         except CheckFailed as e:
             self.check(name, "desktop run", False, str(e))
         finally:
@@ -362,6 +519,13 @@ class Rig:
           re.search(r"minimum size: (\d+ by \d+)", hints) is not None and
           re.search(r"minimum size: (\d+ by \d+)", hints).group(1) ==
           (re.search(r"maximum size: (\d+ by \d+)", hints) or re.search("x", "")).group(1))
+        motif = x.prop(main, "_MOTIF_WM_HINTS")
+        m = re.search(r"= (\w+), (\w+), (\w+)", motif)
+        c("the Motif hints ask for no maximize (function 0x10, decoration 0x40)",
+          m is not None and int(m.group(1), 16) & 3 == 3 and not int(m.group(2), 16) & 0x10
+          and not int(m.group(3), 16) & 0x40, motif.strip())
+        if not weston:
+            self.check_no_maximize(name, d, x, main)
         # Centred by the outer size the layout gives (432 x 240) before the
         # window manager has drawn its own frame: a few pixels either way.
         c("centred on the screen", weston or abs(fx - (SW - fw) // 2) <= 4 and abs(fy - (SH - fh) // 2) <= 4,
@@ -474,7 +638,10 @@ class Rig:
           m.group(0) if m else shape[-200:])
         x.pointer(SW // 2, 100)
         if name == "weston":
-            return  # a rootless XWayland has no picture of its root window
+            # A rootless XWayland has no picture of its root window: weston's
+            # own screenshot shows the overlay.
+            self.check_line_changes(name, d, program)
+            return
         if self.shots:
             shot = x.shot(os.path.join(self.shots, f"{name}-overlay.png"))
         else:
@@ -491,6 +658,124 @@ class Rig:
             c("overlay still shown on the other workspace", (x.info(overlay) or {}).get("viewable"))
             x.d.run(["xdotool", "set_desktop", "0"], check=False)
 
+    def check_no_maximize(self, name, d, x, main):
+        """No maximizing the fixed-size window. xfwm4 draws no maximize button
+        for it. openbox 3.6 draws its maximize button on every window with a
+        title bar, whatever the hints say (fixed size, dialog type, Motif
+        hints without maximize): there the button and a double click on the
+        title bar, openbox's other way to maximize, must do nothing."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        before = x.frame(main)
+        fx, fy, fw, fh, _ = before
+        top = x.frame_extents(main)[2]
+        if self.shots:
+            x.shot(os.path.join(d.work, "title.png"))
+            crop(os.path.join(d.work, "title.png"), (fx, fy, fw, top + 4),
+                 os.path.join(self.shots, f"{name}-title.png"))
+        # The title bar's buttons on the right: small windows of the frame.
+        frame = x.toplevel(main)
+        tree = d.run(["xwininfo", "-tree", "-id", str(frame)], check=False)
+        buttons = []
+        for wid, w, h, ax, ay in re.findall(
+                r"(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", tree):
+            w, h, ax, ay = int(w), int(h), int(ax), int(ay)
+            if (9 < w <= top and 9 < h <= top and fy <= ay < fy + top and ax > fx + fw // 2 and
+                    (x.info(int(wid, 16)) or {}).get("viewable")):
+                buttons.append((ax, ay, w, h))
+        buttons.sort()
+        tries = []
+        if name == "xfwm4":
+            # Shade, minimize and close: no maximize among them.
+            c("three title buttons on the right, none of them maximize", len(buttons) == 3,
+              f"buttons at {buttons}")
+        else:
+            # openbox's layout (NLIMC): minimize, maximize, close.
+            c("openbox shows its three title buttons on the right", len(buttons) == 3,
+              f"buttons at {buttons}")
+            tries.append(("a double click on the title bar", (fx + fw // 4, fy + top // 2), 2))
+            if len(buttons) == 3:
+                bx, by, bw, bh = buttons[1]
+                tries.append(("openbox's maximize button", (bx + bw // 2, by + bh // 2), 1))
+        for what, (px, py), clicks in tries:
+            d.run(["xdotool", "mousemove", "--sync", str(px), str(py), "click", "--repeat",
+                   str(clicks), "--delay", "80", "1"], check=False)
+            time.sleep(0.5)
+            after = x.frame(main)
+            state = x.prop(main, "_NET_WM_STATE")
+            c(f"{what} leaves the window as it is",
+              after is not None and after[2:4] == before[2:4] and "MAXIMIZED" not in state,
+              f"frame {before[:4]} then {after and after[:4]}, {state.strip()}")
+        if tries:
+            x.pointer(SW // 2, SH // 2)
+
+    # Songs of the local station whose timed lyrics give, one after another,
+    # a title line and a line a second: 13 lines, ending on a one-glyph line
+    # narrower than every line before it.
+    LINE_SONGS = "1001 1003"
+    LAST_LINE = "끝"
+
+    def check_line_changes(self, name, d, program):
+        """Plays lyric lines into the shown overlay and looks at weston's
+        screenshot: after ten and more changes the screen shows the last line
+        as the program drew it, and beside it, in the rows every line is drawn
+        on, nothing of the lines before."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        program.send(f"queue {self.LINE_SONGS}")
+        program.send("click 下一曲")
+        lines = []
+        deadline = time.monotonic() + 40
+        while time.monotonic() < deadline:
+            program.wait(100)
+            text = program.dump()["overlay"]["text"]
+            if not lines or lines[-1] != text:
+                lines.append(text)
+            if text == self.LAST_LINE:
+                break
+        # Paused on the last line, the overlay keeps it.
+        program.send("click 暂停按钮")
+        program.wait(500)
+        dumped = program.dump()
+        c("ten line changes reached the overlay",
+          len(set(lines)) > 10 and dumped["overlay"]["text"] == self.LAST_LINE
+          and dumped["overlay"]["visible"],
+          f"{len(lines)} lines, the last {dumped['overlay']['text']!r}")
+        where = self.shots or d.work
+        line = LinePicture(program.ask(f"shot {os.path.join(d.work, 'picture')}")["overlay"])
+        shown = d.wayland_shot(os.path.join(where, f"{name}-overlay-lines.png"))
+        screen = pixels(shown, "rgb")
+        at = line.find_on(screen)
+        c("the last line is on the screen as the program drew it", at is not None,
+          f"its picture's box {line.box()} (x, y, w, h) " +
+          (f"at {at} on the screen" if at else "found nowhere"))
+        if at is None:
+            return
+        lx, ly, lw, lh = line.box()
+        crop(shown, (at[0] + lx, at[1] + ly, lw, lh),
+             os.path.join(where, f"{name}-overlay-line.png"))
+        # The main window is out of the way: minimized on Wayland, and placed
+        # by weston's X11 window manager above the overlay's line on XWayland.
+        count, box = line.left_over(screen, *at)
+        c("nothing of earlier lines left on the screen", count == 0,
+          f"{count} line-coloured pixels beside the last line"
+          + (f", within {box} (left, top, right, bottom)" if box else ""))
+
+    def exercise_wayland(self, name, d, program):
+        """The program on Qt's Wayland platform in a session without X."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        program.wait(500)
+        instance = program.ask("instance")["instance"]
+        c("runs on Wayland", instance["platform"] == "wayland", instance["platform"])
+        program.send("click 歌词显示")
+        program.wait(500)
+        program.send("minimize")
+        program.wait(300)
+        self.check_line_changes(name, d, program)
+        answer = program.ask("close")
+        program.proc.stdin.close()
+        code = program.proc.wait(timeout=15)
+        c("closes as asked", answer.get("exit") == 0 and code == 0,
+          f"answer {answer}, exit code {code}")
+
 
 def main():
     args = sys.argv[1:]
@@ -503,7 +788,7 @@ def main():
     if not args:
         print(__doc__)
         return 2
-    drive, desktops = args[0], args[1:] or ["openbox", "xfwm4", "picom", "weston"]
+    drive, desktops = args[0], args[1:] or ["openbox", "xfwm4", "picom", "weston", "wayland"]
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if not os.path.exists(PICOM_CONF):
         missing.append(PICOM_CONF)

@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <vector>
 
 #include "overlay/overlay_window_proc.h"
 
@@ -299,6 +301,49 @@ TEST_F(LyricsWindowTest, TheInputMaskFollowsThePicture) {
   overlay.SetText("");
   EXPECT_FALSE(window->windowHandle()->mask().contains(painted));
   EXPECT_FALSE(window->windowHandle()->mask().contains(corner));
+}
+
+// On X11 the shape is the bounding shape, and the X server drops drawing
+// outside it: the last line must be painted over while its pixels are still
+// inside the shape, or they stay in the window's picture (XWayland shows
+// that picture whole, and every earlier line showed through).
+TEST_F(LyricsWindowTest, TheOldLineIsPaintedOverBeforeTheShapeLetsItGo) {
+  ASSERT_TRUE(overlay.Create(600, 150));
+  QWidget* window = overlay.GetHandle();
+  for (int i = 0; i < 100 && !window->windowHandle()->isExposed(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(window->windowHandle()->isExposed());
+  overlay.SetFont("DejaVu Sans Mono", 60);
+  overlay.SetText("████████");
+  QCoreApplication::processEvents();
+  const QPoint longEnd(170, 75);  // inside the long line only
+  ASSERT_GT(qAlpha(overlay.Picture().pixel(longEnd)), 0);
+  ASSERT_TRUE(window->windowHandle()->mask().contains(longEnd));
+
+  // What the shape held whenever the window painted the old line's place.
+  struct Watch : QObject {
+    QWidget* window;
+    QPoint point;
+    std::vector<bool> insideAtPaint;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched == window && event->type() == QEvent::Paint &&
+          static_cast<QPaintEvent*>(event)->region().contains(point))
+        insideAtPaint.push_back(window->windowHandle()->mask().contains(point));
+      return false;
+    }
+  } watch;
+  watch.window = window;
+  watch.point = longEnd;
+  window->installEventFilter(&watch);
+  overlay.SetText("█");
+  QCoreApplication::processEvents();
+  window->removeEventFilter(&watch);
+
+  ASSERT_EQ(qAlpha(overlay.Picture().pixel(longEnd)), 0);
+  ASSERT_FALSE(watch.insideAtPaint.empty()) << "the old line's place was never painted over";
+  EXPECT_TRUE(watch.insideAtPaint.front()) << "painted over only after the shape had left it";
+  EXPECT_FALSE(window->windowHandle()->mask().contains(longEnd));
+  EXPECT_TRUE(window->windowHandle()->mask().contains(QPoint(300, 75)));
 }
 
 }  // namespace

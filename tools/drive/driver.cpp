@@ -345,6 +345,7 @@ void Driver::Instance() {
   j.Key("raised").Int(app_.raiseCount());
   j.Key("minimized").Bool(window->isMinimized());
   j.Key("mpris").String(app_.session().mpris() ? app_.session().mpris()->busName() : "");
+  j.Key("platform").String(QGuiApplication::platformName().toStdString());
   j.EndObject().EndObject();
   out_ << j.str() << std::endl;
 }
