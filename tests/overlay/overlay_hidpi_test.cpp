@@ -9,6 +9,7 @@
 
 #include "overlay/layered_surface.h"
 #include "overlay/lyrics_window.h"
+#include "path_drawn.h"
 
 namespace orvane {
 namespace {
@@ -101,6 +102,16 @@ TEST(InputShape, AWindowPixelCatchesThePointerOverAnyOfItsInkedPixels) {
     const QRect elsewhere(c.window + QPoint(2, 2), QSize(5, 5));
     EXPECT_TRUE(OpaqueWindowRegion(picture, elsewhere, c.ratio).isEmpty());
   }
+}
+
+// The default 50-pixel font is 100 device pixels here, past the size Qt
+// keeps glyph images for: the overlay draws such lines from glyph masks of
+// its own, and they must look as the line drawn as paths does.
+TEST(OverlayAtRatioTwo, LinesLookAsDrawnAsPaths) {
+  LyricsWindow overlay;
+  ASSERT_TRUE(overlay.Create(600, 150));
+  testing::ExpectLinesLookAsDrawnAsPaths(overlay, 50);
+  overlay.Destroy();
 }
 
 }  // namespace
