@@ -2,7 +2,10 @@
 // straightforward way: a fresh window-sized image and the text path
 // rasterised separately for the shadow, the outline and the fill.
 //
-//   build/bench/overlay_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
+//   build/release/bench/overlay_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
+//
+// On a ratio-2 screen: QT_QPA_PLATFORM=offscreen:configfile=FILE with a
+// screen of "dpr": 2 in FILE.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,7 +13,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <memory>
+#include <string>
 
 #include "overlay/layered_surface.h"
 #include "overlay/lyrics_window.h"
@@ -20,7 +25,9 @@ namespace {
 const char* const kLine = "我在窗前静静地听着雨声想起你温柔的模样啊";      // 20 characters
 const char* const kNextLine = "风吹过山岗带走了我们年少时所有的梦想吧呀";  // 20 characters
 
-// The default look drawn the plain way, as the overlay first did it.
+// The default look drawn the plain way, as the overlay first did it, at the
+// screen's device pixel ratio as the overlay draws it: on a ratio-2 screen
+// the picture has four times the pixels.
 void BM_Baseline(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = 150;
@@ -28,9 +35,12 @@ void BM_Baseline(benchmark::State& state) {
   look.Create(width, height);
   const QFont font = *look.Font();
   look.Destroy();
+  const qreal ratio = qApp->primaryScreen()->devicePixelRatio();
   const QString text = QString::fromUtf8(kLine);
   for (auto _ : state) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(qRound(width * ratio), qRound(height * ratio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -75,6 +85,25 @@ void BM_SetTextNewLine(benchmark::State& state) {
   overlay.Destroy();
 }
 BENCHMARK(BM_SetTextNewLine)->Arg(1366)->Arg(1920)->Unit(benchmark::kMillisecond);
+
+// A new line of characters no line before it had: every glyph's outline is
+// rasterised for the first time.
+void BM_SetTextUnseenGlyphs(benchmark::State& state) {
+  orvane::LyricsWindow overlay;
+  overlay.Create(static_cast<int>(state.range(0)), 150);
+  char32_t next = 0x4E00;  // the CJK ideographs, 20,992 of them
+  for (auto _ : state) {
+    std::u32string line;
+    for (int i = 0; i < 20; ++i) {
+      line.push_back(next);
+      next = next == 0x9FFF ? 0x4E00 : next + 1;
+    }
+    overlay.SetText(
+        QString::fromUcs4(line.data(), static_cast<qsizetype>(line.size())).toStdString());
+  }
+  overlay.Destroy();
+}
+BENCHMARK(BM_SetTextUnseenGlyphs)->Arg(1366)->Arg(1920)->Unit(benchmark::kMillisecond);
 
 // A new line and the window's repaint that follows it, as the lyric tick
 // costs the UI thread as a whole.

@@ -105,22 +105,52 @@ QRegion OpaqueWindowRegion(const QImage& picture, const QRect& area, qreal ratio
   // is made in one go rather than united rect by rect.
   const QRect bounds = area.intersected(
       ToWindowCoordinates(QRegion(picture.rect()), ratio).boundingRect());
+  if (bounds.isEmpty()) return {};
+  const int firstPixel = static_cast<int>(std::floor(bounds.left() * ratio));
+  const int endPixel =
+      std::min(picture.width(), static_cast<int>(std::ceil((bounds.right() + 1) * ratio)));
+  // The window column of every picture column, worked out once; -1 outside.
+  std::vector<int> column(static_cast<std::size_t>(std::max(0, endPixel - firstPixel)));
+  for (int px = firstPixel; px < endPixel; ++px) {
+    const int x = static_cast<int>(px / ratio) - bounds.left();
+    column[static_cast<std::size_t>(px - firstPixel)] = x < bounds.width() ? x : -1;
+  }
+  // At ratio 2 a window pixel is a square of four picture pixels, and the
+  // test goes window pixel by window pixel, without branches.
+  const bool twice = ratio == 2.0 && (bounds.bottom() + 1) * 2 <= picture.height() &&
+                     (bounds.right() + 1) * 2 <= picture.width();
   std::vector<QRect> runs;
-  std::vector<char> row(static_cast<std::size_t>(std::max(0, bounds.width())));
+  std::vector<char> row(static_cast<std::size_t>(bounds.width()));
   for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
     std::fill(row.begin(), row.end(), 0);
     const int firstPixelRow = static_cast<int>(std::floor(y * ratio));
     const int lastPixelRow =
         std::min(picture.height() - 1, static_cast<int>(std::ceil((y + 1) * ratio)) - 1);
-    const int firstPixel = static_cast<int>(std::floor(bounds.left() * ratio));
-    const int endPixel =
-        std::min(picture.width(), static_cast<int>(std::ceil((bounds.right() + 1) * ratio)));
-    for (int py = firstPixelRow; py <= lastPixelRow; ++py) {
+    if (twice) {
+      const auto* upper =
+          reinterpret_cast<const quint32*>(picture.constScanLine(y * 2)) + firstPixel;
+      const auto* lower =
+          reinterpret_cast<const quint32*>(picture.constScanLine(y * 2 + 1)) + firstPixel;
+      for (int x = 0; x < bounds.width(); ++x) {
+        const quint32 alpha = upper[2 * x] | upper[2 * x + 1] | lower[2 * x] | lower[2 * x + 1];
+        row[static_cast<std::size_t>(x)] = static_cast<char>((alpha >> 24) != 0);
+      }
+    }
+    for (int py = firstPixelRow; py <= lastPixelRow && !twice; ++py) {
       const auto* pixels = reinterpret_cast<const quint32*>(picture.constScanLine(py));
-      for (int px = firstPixel; px < endPixel; ++px) {
-        if ((pixels[px] >> 24) == 0) continue;
-        const int x = static_cast<int>(px / ratio) - bounds.left();
-        if (x >= 0 && x < bounds.width()) row[static_cast<std::size_t>(x)] = 1;
+      for (int px = firstPixel; px < endPixel;) {
+        // Transparent stretches eight pixels at a time.
+        if (px + 8 <= endPixel) {
+          quint32 alpha = 0;
+          for (int i = 0; i < 8; ++i) alpha |= pixels[px + i];
+          if ((alpha >> 24) == 0) {
+            px += 8;
+            continue;
+          }
+        }
+        const int x = column[static_cast<std::size_t>(px - firstPixel)];
+        if ((pixels[px] >> 24) != 0 && x >= 0) row[static_cast<std::size_t>(x)] = 1;
+        ++px;
       }
     }
     int x = 0;

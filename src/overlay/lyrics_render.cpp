@@ -22,7 +22,7 @@ QColor Colour(std::uint32_t argb) {
 std::optional<QPen> OutlinePen(std::int32_t outline) {
   if (outline == -1) return std::nullopt;
   QPen pen(Colour(ToArgb(outline)));
-  pen.setWidthF(1.0);
+  pen.setWidthF(kOutlineWidth);
   return pen;
 }
 
@@ -169,12 +169,16 @@ GlyphCache& LyricsWindow::Glyphs() {
       glyphs.ratio == ratio && glyphs.shadowOffset == shadowOffset_) {
     return glyphs;
   }
-  // The buffers stay: they are the window's size whatever the line.
+  // The buffers stay: they are the window's size whatever the line. So do
+  // the glyph masks, for the next lines in the same font.
   QImage sprite = std::move(glyphs.sprite);
+  GlyphMasks masks;
+  if (glyphs.font == *font_) masks = std::move(glyphs.masks);
   glyphs = GlyphCache{};
   if (sprite.devicePixelRatio() == ratio &&
       sprite.size() == ToDevicePixels(QRect(QPoint(), window), ratio).size())
     glyphs.sprite = std::move(sprite);
+  glyphs.masks = std::move(masks);
   glyphs.text = text_;
   glyphs.font = *font_;
   glyphs.window = window;
@@ -190,6 +194,12 @@ GlyphCache& LyricsWindow::Glyphs() {
   const int pad = 3 + font_->pixelSize() / 16;
   glyphs.area =
       ink.united(glyphs.box).toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(reach);
+  // Qt keeps glyph images only for glyphs under 64 device pixels
+  // (QPaintEngineEx::shouldDrawCachedGlyphs) and draws larger ones as paths,
+  // outline by outline, on every line. Those sizes are drawn from masks of
+  // our own. An underline or a strike-out goes round with the glyphs' outline
+  // (see FillText), so such a line stays a path.
+  glyphs.fromMasks = font_->pixelSize() * ratio >= 64 && !font_->underline() && !font_->strikeOut();
   return glyphs;
 }
 
@@ -247,6 +257,10 @@ void LyricsWindow::ComposeSprite(GlyphCache& glyphs) {
   glyphs.spriteRect &= QRect(0, 0, width_, height_);
   if (glyphs.spriteRect.isEmpty()) return;
   if (glyphs.sprite.isNull()) glyphs.sprite = WindowBuffer(glyphs.window, glyphs.ratio);
+  if (glyphs.fromMasks) {
+    ComposeFromMasks(glyphs);
+    return;
+  }
   QPainter sprite(&glyphs.sprite);
   sprite.setCompositionMode(QPainter::CompositionMode_Clear);
   sprite.fillRect(glyphs.spriteRect, Qt::transparent);
@@ -267,6 +281,53 @@ void LyricsWindow::ComposeSprite(GlyphCache& glyphs) {
     }
     ComposeLayer(glyphs, sprite, highlightOutlinePen_, highlightGradientMode_, highlightColours_);
   }
+}
+
+void LyricsWindow::ComposeFromMasks(GlyphCache& glyphs) {
+  const qreal ratio = glyphs.ratio;
+  LineCoverage& coverage = glyphs.coverage;
+  if (!glyphs.glyphs) {
+    glyphs.masks.BeginLine(ratio);
+    glyphs.glyphs = LayOutGlyphs(glyphs.font, glyphs.text, glyphs.baseline);
+    const QRect reach = glyphs.area | glyphs.area.translated(shadowOffset_, shadowOffset_);
+    coverage.rect = ToDevicePixels(reach & QRect(QPoint(), glyphs.window), ratio);
+    const QPointF shadowShift = QPointF(shadowOffset_, shadowOffset_) * ratio;
+    if (shadowShift == QPointF(shadowShift.toPoint())) {
+      coverage.shadowInFill = shadowShift.toPoint();
+      coverage.rect |= coverage.rect.translated(-shadowShift.toPoint());
+    }
+  }
+  CoverageLook look{shadowBrush_,
+                    {textOutlinePen_ ? std::optional(textOutlinePen_->brush()) : std::nullopt,
+                     MakeBrush(textGradientMode_, textColours_, glyphs.box)},
+                    std::nullopt,
+                    QRect()};
+  if (highlightPercent_ > 0) {
+    look.highlight = {
+        highlightOutlinePen_ ? std::optional(highlightOutlinePen_->brush()) : std::nullopt,
+        MakeBrush(highlightGradientMode_, highlightColours_, glyphs.box)};
+    look.highlightClip = coverage.rect;
+    if (highlightPercent_ < 100) {
+      // As the raster engine clips to a rectangle: its edges rounded to pixels.
+      const QRectF share(glyphs.box.left(), glyphs.box.top(),
+                         glyphs.box.width() * highlightPercent_ / 100.0, glyphs.box.height());
+      look.highlightClip =
+          QRect(QPoint(qRound(share.left() * ratio), qRound(share.top() * ratio)),
+                QPoint(qRound(share.right() * ratio) - 1, qRound(share.bottom() * ratio) - 1));
+    }
+  }
+  auto plane = [&](std::vector<std::uint8_t>& target, GlyphMasks::Kind kind, QPointF shift) {
+    if (target.empty())
+      AddGlyphs(glyphs.masks, *glyphs.glyphs, ratio, kind, shift, coverage.rect, target);
+  };
+  plane(coverage.fill, GlyphMasks::kFill, QPointF());
+  if (look.text.outline || (look.highlight && look.highlight->outline)) {
+    plane(coverage.outline, GlyphMasks::kOutline, QPointF());
+  }
+  if (look.shadow && !coverage.shadowInFill) {
+    plane(coverage.shadow, GlyphMasks::kFill, QPointF(shadowOffset_, shadowOffset_));
+  }
+  ComposeCoverage(coverage, look, ToDevicePixels(glyphs.spriteRect, ratio), glyphs.sprite);
 }
 
 void LyricsWindow::PaintText(QPainter& painter) {

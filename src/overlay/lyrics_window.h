@@ -156,6 +156,8 @@ class LyricsWindow {
   void ComposeSprite(GlyphCache& glyphs);
   void ComposeLayer(GlyphCache& glyphs, QPainter& sprite, const std::optional<QPen>& outline,
                     int mode, const std::array<std::uint32_t, 2>& colours);
+  // The same layers composed from the line's glyph masks.
+  void ComposeFromMasks(GlyphCache& glyphs);
   // Whether the window still shows a render of exactly the present line and look.
   bool StillShown() const;
   // A new look: the composed sprite no longer answers for it.

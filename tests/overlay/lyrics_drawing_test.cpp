@@ -8,6 +8,7 @@
 
 #include "overlay/layered_surface.h"
 #include "overlay/lyrics_window.h"
+#include "path_drawn.h"
 
 namespace orvane {
 namespace {
@@ -221,6 +222,12 @@ TEST_F(DrawingTest, TheOutlineRunsRoundTheUnderlineOnBothSides) {
     EXPECT_TRUE(yellowish(top - 1) || yellowish(top - 2)) << "above, row " << top;
     EXPECT_TRUE(yellowish(bottom + 1) || yellowish(bottom + 2)) << "below, row " << bottom;
   }
+}
+
+// From 64 pixels up Qt keeps no glyph images, and the overlay draws the line
+// from glyph masks of its own; it must look as the line drawn as paths does.
+TEST_F(DrawingTest, ALargeFontLooksAsDrawnAsPaths) {
+  testing::ExpectLinesLookAsDrawnAsPaths(overlay, 80);
 }
 
 TEST_F(DrawingTest, ShadowOffsetZeroOrNegativeRemovesTheShadow) {

@@ -9,6 +9,7 @@
 
 #include "overlay/layered_surface.h"
 #include "overlay/lyrics_window.h"
+#include "path_drawn.h"
 
 namespace orvane {
 namespace {
@@ -63,6 +64,53 @@ TEST(OverlayAtRatioTwo, DrawnInTheScreensPixels) {
               !mask.intersected(overlay.TextBox().toAlignedRect()).isEmpty());
   EXPECT_FALSE(mask.contains(QPoint(2, 2)));
   EXPECT_TRUE(QRect(0, 0, 600, 150).contains(mask.boundingRect()));
+  overlay.Destroy();
+}
+
+// The input shape of a picture drawn at a ratio: a window pixel catches the
+// pointer when any picture pixel under it is inked, and only then.
+TEST(InputShape, AWindowPixelCatchesThePointerOverAnyOfItsInkedPixels) {
+  struct Case {
+    qreal ratio;
+    QPoint inked;   // the one inked picture pixel
+    QPoint window;  // the window pixel over it
+    QRect area;     // where the shape is asked for
+  };
+  const Case cases[] = {
+      {2.0, {40, 20}, {20, 10}, {0, 0, 50, 25}},   {2.0, {41, 20}, {20, 10}, {0, 0, 50, 25}},
+      {2.0, {40, 21}, {20, 10}, {0, 0, 50, 25}},   {2.0, {41, 21}, {20, 10}, {0, 0, 50, 25}},
+      {2.0, {99, 49}, {49, 24}, {0, 0, 50, 25}},   {2.0, {41, 21}, {20, 10}, {15, 8, 10, 5}},
+      {1.5, {3, 3}, {2, 2}, {0, 0, 66, 33}},       {1.5, {60, 30}, {40, 20}, {0, 0, 66, 33}},
+      {1.5, {60, 30}, {40, 20}, {33, 17, 20, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("ratio %1, pixel %2,%3, area %4,%5 %6x%7")
+                     .arg(c.ratio)
+                     .arg(c.inked.x())
+                     .arg(c.inked.y())
+                     .arg(c.area.x())
+                     .arg(c.area.y())
+                     .arg(c.area.width())
+                     .arg(c.area.height())
+                     .toStdString());
+    QImage picture(qRound(c.area.right() * c.ratio) + 40, qRound(c.area.bottom() * c.ratio) + 40,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    picture.setPixel(c.inked, qRgba(0, 0, 0, 1));
+    EXPECT_EQ(OpaqueWindowRegion(picture, c.area, c.ratio), QRegion(QRect(c.window, QSize(1, 1))));
+    // Outside the area nothing is reported.
+    const QRect elsewhere(c.window + QPoint(2, 2), QSize(5, 5));
+    EXPECT_TRUE(OpaqueWindowRegion(picture, elsewhere, c.ratio).isEmpty());
+  }
+}
+
+// The default 50-pixel font is 100 device pixels here, past the size Qt
+// keeps glyph images for: the overlay draws such lines from glyph masks of
+// its own, and they must look as the line drawn as paths does.
+TEST(OverlayAtRatioTwo, LinesLookAsDrawnAsPaths) {
+  LyricsWindow overlay;
+  ASSERT_TRUE(overlay.Create(600, 150));
+  testing::ExpectLinesLookAsDrawnAsPaths(overlay, 50);
   overlay.Destroy();
 }
 
