@@ -6,17 +6,45 @@
 
 namespace orvane {
 
+namespace {
+
+// Frames are shown on a grid of 100/3 ms. Every third point is a coarse
+// 100 ms timer, which Qt lands on the same millisecond as the window's other
+// 100 ms and 500 ms timers (the docking and lyric ticks): one wake-up of the
+// thread serves them all. The frame shown is the one the elapsed time asks
+// for, so the animation runs at its own speed whatever the grid.
+constexpr int kGridMs = 100;
+constexpr int kBetweenMs[] = {33, 34};  // the grid points between, one after another
+
+}  // namespace
+
 QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
-  QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-    if (frames_ <= 0) return;
-    frame_ = (frame_ + 1) % frames_;
-    // Nothing to draw while the box cannot be seen: a minimised window, or
-    // one docked at a screen edge with only a strip of it left on screen. The
-    // count goes on, so the animation resumes where it would have been.
-    // Painted at once rather than through a posted update: a frame is one
-    // pass of the event loop, not two.
-    if (isVisible() && !window()->isMinimized() && OnAnyScreen()) repaint();
+  grid_.setInterval(kGridMs);
+  grid_.setTimerType(Qt::CoarseTimer);
+  between_.setSingleShot(true);
+  between_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&grid_, &QTimer::timeout, this, [this] {
+    ShowFrameOfNow();
+    betweenLeft_ = 2;
+    between_.start(kBetweenMs[0]);
   });
+  QObject::connect(&between_, &QTimer::timeout, this, [this] {
+    ShowFrameOfNow();
+    if (--betweenLeft_ > 0) between_.start(kBetweenMs[1]);
+  });
+}
+
+void QtPictureBox::ShowFrameOfNow() {
+  if (frames_ <= 0 || frameMs_ <= 0) return;
+  const int frame = static_cast<int>((clock_.elapsed() / frameMs_) % frames_);
+  if (frame == frame_) return;
+  frame_ = frame;
+  // Nothing to draw while the box cannot be seen: a minimised window, or
+  // one docked at a screen edge with only a strip of it left on screen. The
+  // clock goes on, so the animation resumes where it would have been.
+  // Painted at once rather than through a posted update: a frame is one
+  // pass of the event loop, not two.
+  if (isVisible() && !window()->isMinimized() && OnAnyScreen()) repaint();
 }
 
 QtPictureBox::~QtPictureBox() = default;
@@ -29,7 +57,9 @@ void QtPictureBox::clear() {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   frames_ = 0;
   frame_ = 0;
-  timer_.stop();
+  frameMs_ = 0;
+  grid_.stop();
+  between_.stop();
   update();
 }
 
@@ -50,9 +80,9 @@ void QtPictureBox::setAnimation(FramePainter painter, int frames, int frameMs) {
   clear();
   framePainter_ = std::move(painter);
   frames_ = frames;
+  frameMs_ = frameMs;
   // Every frame covers the whole box: what lies behind it needs no repaint.
   setAttribute(Qt::WA_OpaquePaintEvent, true);
-  timer_.setInterval(frameMs);
   update();
 }
 
@@ -62,11 +92,15 @@ bool QtPictureBox::hasPicture() const {
 
 void QtPictureBox::setAnimationRunning(bool running) {
   if (!framePainter_) return;
-  if (running == timer_.isActive()) return;
+  if (running == grid_.isActive()) return;
   if (running) {
-    timer_.start();
+    clock_.start();
+    grid_.start();
+    betweenLeft_ = 2;
+    between_.start(kBetweenMs[0]);
   } else {
-    timer_.stop();
+    grid_.stop();
+    between_.stop();
     frame_ = 0;
     update();
   }

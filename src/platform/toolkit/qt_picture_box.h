@@ -3,6 +3,7 @@
 // box's size, or an animation of painted frames that can be started and
 // stopped (a stopped animation shows its first frame).
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -31,7 +32,7 @@ class QtPictureBox : public QWidget {
   const QImage& image() const { return image_; }  // what setImage kept
 
   void setAnimationRunning(bool running);
-  bool animationRunning() const { return timer_.isActive(); }
+  bool animationRunning() const { return grid_.isActive(); }
   int frame() const { return frame_; }
 
  protected:
@@ -40,6 +41,7 @@ class QtPictureBox : public QWidget {
  private:
   const QPixmap& Frame(int frame);
   bool OnAnyScreen() const;
+  void ShowFrameOfNow();
 
   QImage image_;
   std::unique_ptr<QSvgRenderer> svg_;
@@ -49,7 +51,11 @@ class QtPictureBox : public QWidget {
   std::vector<QPixmap> drawnFrames_;  // each frame as first drawn, at drawnSize_
   QSize drawnSize_;
   qreal drawnRatio_ = 0;
-  QTimer timer_;
+  int frameMs_ = 0;
+  QElapsedTimer clock_;  // since the animation was started
+  QTimer grid_;          // every 100 ms, on the window's other timers' wake-ups
+  QTimer between_;       // the two grid points between those
+  int betweenLeft_ = 0;
 };
 
 }  // namespace orvane
