@@ -24,7 +24,7 @@ long long MonotonicNs() {
 }  // namespace
 
 QtDesktop::QtDesktop(bool recordOnlyShell)
-    : recordOnly_(recordOnlyShell), x11_(X11Pointer::Open()) {}
+    : recordOnly_(recordOnlyShell) {}
 
 QtDesktop::~QtDesktop() = default;
 
@@ -46,6 +46,8 @@ ScreenPoint QtDesktop::Pointer() const {
   if (pointerOverride_) return *pointerOverride_;
   const long long now = MonotonicNs();
   if (lastPointerNs_ >= 0 && now - lastPointerNs_ < kPointerReuseNs) return lastPointer_;
+  // The connection is made with the first question, not before the window.
+  if (!x11_) x11_ = X11Pointer::Open();
   if (const auto p = x11_->Query()) {
     lastPointer_ = {p->x, p->y};
   } else {

@@ -52,7 +52,7 @@ class QtDesktop : public Screen, public Clipboard, public Shell {
   std::optional<ScreenPoint> pointerOverride_;
   mutable ScreenPoint lastPointer_;
   mutable long long lastPointerNs_ = -1;
-  std::unique_ptr<X11Pointer> x11_;
+  mutable std::unique_ptr<X11Pointer> x11_;
 };
 
 }  // namespace orvane
