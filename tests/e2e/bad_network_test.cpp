@@ -57,21 +57,25 @@ class XvfbDisplay {
  public:
   XvfbDisplay() {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return;
-    for (int n = 150 + static_cast<int>(::getpid() % 50); n < 250 && name_.isEmpty(); ++n) {
-      if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) ||
-          QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
-        continue;
-      server_.start("Xvfb", {QString(":%1").arg(n), "-screen", "0", "1366x768x24", "-nolisten",
-                             "tcp"});
-      if (!server_.waitForStarted(5000)) return;
-      for (int i = 0; i < 100 && server_.state() == QProcess::Running; ++i) {
-        if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
-          name_ = QString(":%1").arg(n);
-          break;
-        }
-        QThread::msleep(50);
-      }
-      if (name_.isEmpty()) server_.kill(), server_.waitForFinished(2000);
+    // Xvfb picks a free display itself and writes its number once it
+    // listens: stale sockets of killed servers cannot make it look taken.
+    server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
+    if (!server_.waitForStarted(5000)) return;
+    QByteArray number;
+    QElapsedTimer waited;
+    waited.start();
+    while (!number.contains('\n') && waited.elapsed() < 10000 &&
+           server_.state() == QProcess::Running) {
+      server_.waitForReadyRead(200);
+      number += server_.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int n = number.trimmed().toInt(&ok);
+    if (ok) {
+      name_ = QString(":%1").arg(n);
+    } else {
+      server_.kill();
+      server_.waitForFinished(2000);
     }
     if (!name_.isEmpty()) {
       saved_ = qgetenv("DISPLAY");
