@@ -102,8 +102,13 @@ struct DesktopServicesTest : ::testing::Test {
   QTemporaryDir dir;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   void SetUp() override {
+    // A runtime directory of the test's own, as private as the desktop's:
+    // Qt passes over one that others can read, and the one-copy socket would
+    // then be the user's own, shared with a player already running.
     env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
     QDir().mkpath(dir.filePath("runtime"));
+    QFile::setPermissions(dir.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
   QStringList DriveArgs() const { return {"--station", "--run-dir", dir.filePath("run")}; }
 };
