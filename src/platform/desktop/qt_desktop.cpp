@@ -49,7 +49,7 @@ ScreenPoint QtDesktop::Pointer() const {
   // The connection is made with the first question, not before the window.
   if (!x11_) x11_ = X11Pointer::Open();
   if (const auto p = x11_->Query()) {
-    lastPointer_ = {p->x, p->y};
+    lastPointer_ = *p;
   } else {
     const QPoint q = QCursor::pos();
     lastPointer_ = {q.x(), q.y()};

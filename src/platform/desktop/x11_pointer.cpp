@@ -21,7 +21,7 @@ bool UnscaledScreens() {
 }  // namespace
 
 std::unique_ptr<X11Pointer> X11Pointer::Open() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || !UnscaledScreens())
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
     return std::unique_ptr<X11Pointer>(new X11Pointer(nullptr, 0));
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
@@ -36,7 +36,7 @@ X11Pointer::~X11Pointer() {
   if (connection_) xcb_disconnect(connection_);
 }
 
-std::optional<X11Pointer::Point> X11Pointer::Query() {
+std::optional<ScreenPoint> X11Pointer::Query() {
   if (!connection_ || !UnscaledScreens()) return std::nullopt;
   xcb_query_pointer_reply_t* reply =
       xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
@@ -46,7 +46,7 @@ std::optional<X11Pointer::Point> X11Pointer::Query() {
     connection_ = nullptr;
     return std::nullopt;
   }
-  const Point p{reply->root_x, reply->root_y};
+  const ScreenPoint p{reply->root_x, reply->root_y};
   std::free(reply);
   return p;
 }

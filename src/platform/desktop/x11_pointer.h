@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/desktop/desktop.h"
+
 struct xcb_connection_t;
 
 namespace orvane {
@@ -23,10 +25,7 @@ class X11Pointer {
   X11Pointer(const X11Pointer&) = delete;
   X11Pointer& operator=(const X11Pointer&) = delete;
 
-  struct Point {
-    int x, y;
-  };
-  std::optional<Point> Query();
+  std::optional<ScreenPoint> Query();
 
  private:
   X11Pointer(xcb_connection_t* connection, unsigned root) : connection_(connection), root_(root) {}
