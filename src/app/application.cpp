@@ -106,13 +106,20 @@ void Application::Start() {
   context_ = std::make_unique<Context>(
       Context{state_, *ui_, *desktop_, *desktop_, *desktop_, *http_, settingsDirectory_});
   Context& ctx = *context_;
+  commands_ = std::make_unique<CommandPath>(
+      ctx, [this] { Raise(); },
+      [this] {
+        if (ui_) ui_->Close();
+      });
   BindWindowBehaviours(ctx);
   BindPlaybackControls(ctx);
   BindSequencer(ctx);
   BindLyricTimer(ctx);
   BindLyricSettings(ctx);
-  // Every handler is one user action with its own time limit for requests.
-  ui_->SetHandlerScope([](const std::function<void()>& handler) {
+  // Every handler is one user action with its own time limit for requests,
+  // and has the thread to itself: commands wait for its end.
+  ui_->SetHandlerScope([this](const std::function<void()>& handler) {
+    CommandPath::Turn turn(*commands_);
     ActionScope action(kActionBudgetMs);
     handler();
   });
@@ -120,6 +127,8 @@ void Application::Start() {
   SetTransferWait(transferWait_.get());
   ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this, &ctx] {
     // The closing handler saves the settings; then the message loop ends.
+    // Commands still waiting have nothing left to act on.
+    commands_->Close();
     OnMainWindowClosing(ctx);
     closed_ = true;
     QCoreApplication::quit();
@@ -127,15 +136,14 @@ void Application::Start() {
   // Shown first, so the window maps while the creation handler waits and asks
   // for the channel; the handler's changes land before the first paint.
   ui_->Show();
-  ActionScope creation(kActionBudgetMs);
-  OnMainWindowCreated(ctx);
+  {
+    CommandPath::Turn creationTurn(*commands_);
+    ActionScope creation(kActionBudgetMs);
+    OnMainWindowCreated(ctx);
+  }
 
   // The desktop's side doors: keys, MPRIS2, the tray. The window is up first.
-  session_ = std::make_unique<DesktopSession>(
-      ctx, *ui_, [this] { Raise(); },
-      [this] {
-        if (ui_) ui_->Close();
-      });
+  session_ = std::make_unique<DesktopSession>(ctx, *ui_, *commands_);
   session_->Start(options_.session);
 }
 
@@ -160,6 +168,7 @@ void Application::ExitRoutine() {
   // The desktop's requests end first, then the timers, so no handler runs on
   // a half-released state.
   session_.reset();
+  if (commands_) commands_->Close();
   SetTransferWait(nullptr);
   transferWait_.reset();
   ui_.reset();
@@ -173,6 +182,7 @@ void Application::ExitRoutine() {
   state_.httpRequest.reset();
   state_.channelName.clear();
   state_.currentSong = CurrentSong{};
+  commands_.reset();
   context_.reset();
   http_.reset();
   desktop_.reset();

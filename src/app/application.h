@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/commands.h"
 #include "app/desktop_session.h"
 #include "core/context.h"
 #include "core/program_state.h"
@@ -55,6 +56,8 @@ class Application {
   QtDesktop& desktop() { return *desktop_; }
   Context& context() { return *context_; }
   DesktopSession& session() { return *session_; }
+  // The keys', the tray's, MPRIS2's and the one-copy socket's way in.
+  CommandPath& commands() { return *commands_; }
   const std::string& runDirectory() const { return options_.runDirectory; }
   // Where gcsz.ini lives: the run directory, or the user's configuration
   // directory when the run directory cannot be written (ChooseSettingsDirectory).
@@ -72,6 +75,7 @@ class Application {
   std::unique_ptr<CurlHttpGetter> http_;
   std::unique_ptr<QtUi> ui_;
   std::unique_ptr<Context> context_;
+  std::unique_ptr<CommandPath> commands_;
   std::unique_ptr<DesktopSession> session_;
   std::unique_ptr<TransferWait> transferWait_;
   bool closed_ = false;

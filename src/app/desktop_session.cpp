@@ -1,19 +1,14 @@
 #include "app/desktop_session.h"
 
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
+#include "app/commands.h"
 #include "app/control_labels.h"
 #include "app/keyboard.h"
-#include "app/playback_controls.h"
-#include "app/window_behaviours.h"
 #include "core/control_ids.h"
-#include "core/window_metrics.h"
-#include "lyrics/lyric_settings.h"
 #include "platform/formats/text.h"
-#include "platform/net/transfer_wait.h"
 #include "platform/session/mpris_service.h"
 #include "platform/session/tray_icon.h"
 #include "platform/toolkit/qt_key_filter.h"
@@ -28,38 +23,42 @@
 namespace orvane {
 namespace {
 
-// Often enough that a panel follows a click at once to the eye; the snapshot
-// is a handful of short strings.
-constexpr int kRefreshMs = 250;
 constexpr int kSliderMin = 1;
 constexpr int kSliderMax = 100;
 
-bool SongLoaded(const Context& ctx) {
-  return !ctx.state.currentSong.status.empty();
+PlaybackStatus StatusOf(PlayState play) {
+  switch (play) {
+    case PlayState::Loading:
+    case PlayState::Playing:
+      return PlaybackStatus::Playing;
+    case PlayState::Paused:
+      return PlaybackStatus::Paused;
+    case PlayState::Idle:
+    case PlayState::Waiting:
+      break;
+  }
+  return PlaybackStatus::Stopped;
 }
 
 }  // namespace
 
-MediaSnapshot TakeMediaSnapshot(const Context& ctx) {
+MediaSnapshot TakeMediaSnapshot(const RadioState& radio) {
   MediaSnapshot s;
-  const CurrentSong& song = ctx.state.currentSong;
-  s.volume = ctx.ui.SliderPosition(kVolumeSlider) / 100.0;
-  if (!SongLoaded(ctx)) return s;
-
-  s.status = ctx.ui.Visible(kContinueButton) ? PlaybackStatus::Paused : PlaybackStatus::Playing;
+  s.volume = radio.volume() / 100.0;
+  s.status = StatusOf(radio.play());
   s.canPlay = true;
-  s.canPause = true;
+  s.canPause = s.status != PlaybackStatus::Stopped;
+  if (!radio.hasSong()) return s;
+
+  const RadioSong& song = radio.song();
   // The service's song id; a song without one still is a track.
   s.trackId = song.sid.empty() ? std::string("song") : song.sid;
-  s.title = ShownText(song.info(6));
-  s.artist = ShownText(song.info(4));
-  s.album = ShownText(song.info(2));
-  s.artUrl = UndoJsonSlashes(song.info(1));
-  if (ctx.state.player) {
-    const double seconds = ctx.state.player->GetDuration();
-    if (std::isfinite(seconds) && seconds > 0)
-      s.lengthUs = static_cast<std::int64_t>(std::llround(seconds * 1e6));
-  }
+  s.title = ShownText(song.title);
+  s.artist = ShownText(song.artist);
+  s.album = ShownText(song.albumTitle);
+  s.artUrl = UndoJsonSlashes(song.coverUrl);
+  if (song.lengthSeconds > 0)
+    s.lengthUs = static_cast<std::int64_t>(std::llround(song.lengthSeconds * 1e6));
   return s;
 }
 
@@ -71,65 +70,48 @@ int SliderPositionForVolume(double volume) {
 
 // --- PlayerRequests ---
 
-void PlayerRequests::Done() {
-  if (afterEach) afterEach();
-}
-
 void PlayerRequests::Next() {
-  ActionScope action(kActionBudgetMs);
-  OnNextSongClicked(ctx_);
-  Done();
+  commands_.Submit(Command::Next);
 }
 
 void PlayerRequests::Play() {
-  ActionScope action(kActionBudgetMs);
-  ContinueIfPaused(ctx_);
-  Done();
+  commands_.Submit(Command::Play);
 }
 
 void PlayerRequests::Pause() {
-  ActionScope action(kActionBudgetMs);
-  PauseIfPlaying(ctx_);
-  Done();
+  commands_.Submit(Command::Pause);
 }
 
 void PlayerRequests::PlayPause() {
-  ActionScope action(kActionBudgetMs);
-  PauseOrContinue(ctx_);
-  Done();
+  commands_.Submit(Command::PlayPause);
 }
 
 void PlayerRequests::SetVolume(double volume) {
-  ctx_.ui.SetSliderPosition(kVolumeSlider, SliderPositionForVolume(volume));
-  OnSliderMoved(ctx_);
-  Done();
+  commands_.Submit(Command::SetVolume, SliderPositionForVolume(volume));
 }
 
 std::int64_t PlayerRequests::PositionUs() {
-  if (!SongLoaded(ctx_) || !ctx_.state.player) return 0;
+  if (!ctx_.state.radio.hasSong() || !ctx_.state.player) return 0;
   const double seconds = ctx_.state.player->GetPosition();
   if (!std::isfinite(seconds) || seconds <= 0) return 0;
   return static_cast<std::int64_t>(std::llround(seconds * 1e6));
 }
 
 void PlayerRequests::Raise() {
-  if (raise_) raise_();
+  commands_.Submit(Command::ShowWindow);
 }
 
 void PlayerRequests::Quit() {
-  if (quit_) quit_();
+  commands_.Submit(Command::Quit);
 }
 
 // --- DesktopSession ---
 
-DesktopSession::DesktopSession(Context& ctx, QtUi& ui, std::function<void()> raise,
-                               std::function<void()> quit)
-    : ctx_(ctx), ui_(ui), requests_(ctx, raise, quit), raise_(raise), quit_(quit) {
-  requests_.afterEach = [this] { Refresh(); };
-}
+DesktopSession::DesktopSession(Context& ctx, QtUi& ui, CommandPath& commands)
+    : ctx_(ctx), ui_(ui), commands_(commands), requests_(ctx, commands) {}
 
 DesktopSession::~DesktopSession() {
-  if (refresh_) refresh_->stop();
+  if (follower_) ctx_.state.radio.Unfollow(follower_);
 }
 
 void DesktopSession::Start(const DesktopSessionOptions& options) {
@@ -138,51 +120,33 @@ void DesktopSession::Start(const DesktopSessionOptions& options) {
   // pressing whichever control comes first in the tab order.
   ui_.window()->setFocus(Qt::OtherFocusReason);
   keys_ = std::make_unique<QtKeyFilter>(ui_.window());
-  BindKeys(ctx_, *keys_);
+  BindKeys(commands_, *keys_);
+  // The slider's start position, whatever the creation handler left.
+  ctx_.state.radio.SetVolume(ui_.SliderPosition(kVolumeSlider));
 
   if (options.mpris) {
     mpris_ = std::make_unique<MprisService>(
         requests_, MprisIdentity{"orvane", "Orvane", ORVANE_DESKTOP_ENTRY});
-    if (!mpris_->Start(TakeMediaSnapshot(ctx_), options.busAddress)) mpris_.reset();
+    if (!mpris_->Start(TakeMediaSnapshot(ctx_.state.radio), options.busAddress)) mpris_.reset();
   }
   if (options.tray == TrayMode::Always ||
       (options.tray == TrayMode::WhereAvailable && TrayIcon::Available()))
     StartTray();
   if (!mpris_ && !tray_) return;
-
-  refresh_ = std::make_unique<QTimer>();
-  QObject::connect(refresh_.get(), &QTimer::timeout, [this] { Refresh(); });
-  refresh_->start(kRefreshMs);
+  follower_ = ctx_.state.radio.Follow([this](unsigned) { Refresh(); });
 }
 
 void DesktopSession::StartTray() {
   tray_ = std::make_unique<TrayIcon>(ui_.window()->windowIcon());
-  pauseItem_ = tray_->AddItem(kTrayPause, [this] {
-    ActionScope action(kActionBudgetMs);
-    PauseOrContinue(ctx_);
-    Refresh();
-  });
-  tray_->AddItem(kTrayNext, [this] {
-    ActionScope action(kActionBudgetMs);
-    OnNextSongClicked(ctx_);
-    Refresh();
-  });
-  lyricsItem_ = tray_->AddItem(kTrayShowLyrics, [this] {
-    ToggleOverlay(ctx_);
-    Refresh();
-  });
+  pauseItem_ = tray_->AddItem(kTrayPause, [this] { commands_.Submit(Command::PlayPause); });
+  tray_->AddItem(kTrayNext, [this] { commands_.Submit(Command::Next); });
+  lyricsItem_ =
+      tray_->AddItem(kTrayShowLyrics, [this] { commands_.Submit(Command::ToggleLyrics); });
   tray_->AddSeparator();
-  tray_->AddItem(kTrayShowWindow, [this] {
-    if (raise_) raise_();
-  });
+  tray_->AddItem(kTrayShowWindow, [this] { commands_.Submit(Command::ShowWindow); });
   tray_->AddSeparator();
-  tray_->AddItem(kTrayQuit, [this] {
-    if (quit_) quit_();
-  });
-  tray_->OnMenuAboutToShow([this] { UpdateTrayMenu(); });
-  tray_->OnActivated([this] {
-    if (raise_) raise_();
-  });
+  tray_->AddItem(kTrayQuit, [this] { commands_.Submit(Command::Quit); });
+  tray_->OnActivated([this] { commands_.Submit(Command::ShowWindow); });
   UpdateTrayMenu();
   tray_->SetToolTip(ui_.Caption(Ui::kWindow));
   tray_->Show();
@@ -190,16 +154,16 @@ void DesktopSession::StartTray() {
 
 void DesktopSession::UpdateTrayMenu() {
   if (!tray_) return;
-  tray_->SetItemText(pauseItem_, ui_.Visible(kContinueButton) ? kTrayContinue : kTrayPause);
-  tray_->SetItemText(lyricsItem_,
-                     ctx_.state.overlayShown.empty() ? kTrayShowLyrics : kTrayHideLyrics);
+  const RadioState& radio = ctx_.state.radio;
+  tray_->SetItemText(pauseItem_, radio.play() == PlayState::Paused ? kTrayContinue : kTrayPause);
+  tray_->SetItemText(lyricsItem_, radio.lyricsShown() ? kTrayHideLyrics : kTrayShowLyrics);
 }
 
 void DesktopSession::Refresh() {
-  if (mpris_) mpris_->Publish(TakeMediaSnapshot(ctx_));
+  if (mpris_) mpris_->Publish(TakeMediaSnapshot(ctx_.state.radio));
   if (tray_) {
     // The window's title: the song's title and artist once one plays, already
-    // in the form the user reads.
+    // in the form the user reads. The song's notice comes after it is written.
     tray_->SetToolTip(ui_.Caption(Ui::kWindow));
     UpdateTrayMenu();
   }

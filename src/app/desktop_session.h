@@ -1,8 +1,10 @@
 #pragma once
 // The program's side of the desktop services: the MPRIS2 player that media
 // keys, playerctl and the panel's sound menu talk to, the tray icon with its
-// menu, and the main window's keys. Every request goes through the handlers
-// the buttons call, so a request from the desktop does what a click does.
+// menu, and the main window's keys. Every request is a command on the one
+// command path (app/commands.h), so it does what a click does and waits its
+// turn as a click does. What MPRIS and the tray show follows the radio state
+// (core/radio_state.h): they hear each change as it happens and never poll.
 
 #include <cstdint>
 #include <functional>
@@ -12,29 +14,31 @@
 #include "core/context.h"
 #include "platform/session/media_session.h"
 
-class QTimer;
-
 namespace orvane {
 
+class CommandPath;
 class QtUi;
 class QtKeyFilter;
 class MprisService;
 class TrayIcon;
 
-// What the desktop's media controls see. The status follows the window's
-// playback look, as the user sees it: stopped before the first song, paused
-// while 继续播放 shows, playing otherwise. Texts have their JSON slash
-// escapes undone; the volume is the slider's 1 to 100 as 0.01 to 1.0.
-MediaSnapshot TakeMediaSnapshot(const Context& ctx);
+// What the desktop's media controls see, from the radio state: stopped while
+// nothing plays (before the first song, during a back-off), playing while a
+// song loads or plays, paused while it is paused. Play is always possible
+// (with nothing playing it starts the radio); pause while a song is on.
+// Texts have their JSON slash escapes undone; the volume is the slider's
+// 1 to 100 as 0.01 to 1.0.
+MediaSnapshot TakeMediaSnapshot(const RadioState& radio);
 
 // The slider's position for a volume of 0.0 to 1.0: the nearest step within
 // the slider's 1 to 100.
 int SliderPositionForVolume(double volume);
 
+// The MPRIS2 methods as commands. Each returns at once; the command runs in
+// its turn.
 class PlayerRequests : public MediaRequests {
  public:
-  PlayerRequests(Context& ctx, std::function<void()> raise, std::function<void()> quit)
-      : ctx_(ctx), raise_(std::move(raise)), quit_(std::move(quit)) {}
+  PlayerRequests(Context& ctx, CommandPath& commands) : ctx_(ctx), commands_(commands) {}
 
   void Next() override;
   void Play() override;
@@ -46,13 +50,9 @@ class PlayerRequests : public MediaRequests {
   void Raise() override;
   void Quit() override;
 
-  std::function<void()> afterEach;  // runs after each request has acted
-
  private:
-  void Done();
   Context& ctx_;
-  std::function<void()> raise_;
-  std::function<void()> quit_;
+  CommandPath& commands_;
 };
 
 enum class TrayMode { Never, WhereAvailable, Always };
@@ -75,9 +75,7 @@ inline constexpr char kTrayQuit[] = "退出";
 
 class DesktopSession {
  public:
-  // `raise` shows the main window on top; `quit` closes it as its title
-  // bar's close button does (the settings are saved).
-  DesktopSession(Context& ctx, QtUi& ui, std::function<void()> raise, std::function<void()> quit);
+  DesktopSession(Context& ctx, QtUi& ui, CommandPath& commands);
   ~DesktopSession();
   DesktopSession(const DesktopSession&) = delete;
   DesktopSession& operator=(const DesktopSession&) = delete;
@@ -89,8 +87,8 @@ class DesktopSession {
   MprisService* mpris() const { return mpris_.get(); }
   TrayIcon* tray() const { return tray_.get(); }
 
-  // Brings the MPRIS2 state and the tray's tooltip up to date now (also done
-  // four times a second).
+  // Brings the MPRIS2 state and the tray up to date; the radio state's
+  // changes call it.
   void Refresh();
 
  private:
@@ -99,13 +97,12 @@ class DesktopSession {
 
   Context& ctx_;
   QtUi& ui_;
+  CommandPath& commands_;
   PlayerRequests requests_;
-  std::function<void()> raise_;
-  std::function<void()> quit_;
   std::unique_ptr<QtKeyFilter> keys_;
   std::unique_ptr<MprisService> mpris_;
   std::unique_ptr<TrayIcon> tray_;
-  std::unique_ptr<QTimer> refresh_;
+  int follower_ = 0;
   int pauseItem_ = -1;
   int lyricsItem_ = -1;
 };

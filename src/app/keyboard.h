@@ -1,22 +1,18 @@
 #pragma once
-// The main window's keys. Each does what a click does:
-//   Space         pause or continue (the button that shows acts)
-//   Right, N      the next song (下一曲)
-//   L             show or hide the desktop lyrics (歌词显示)
-//   Ctrl+C        copy the song's title and artist (a press on 标签1)
+// The main window's keys. Each submits a command (app/commands.h), which does
+// what a click does:
+//   Space, Play/Pause key   pause a song that is on, else play
+//   Right, N, Next key      the next song (下一曲)
+//   L                       show or hide the desktop lyrics (歌词显示)
+//   Ctrl+C                  copy the song's title and artist (a press on 标签1)
 // A picture button that has the focus (Tab) takes Space and Enter itself.
-
-#include "core/context.h"
 
 namespace orvane {
 
 class QtKeyFilter;
-
-enum class KeyCommand { PauseOrContinue, NextSong, ToggleLyrics, CopySongInfo };
-
-void RunKeyCommand(Context& ctx, KeyCommand command);
+class CommandPath;
 
 // Binds the keys above on the main window's key filter.
-void BindKeys(Context& ctx, QtKeyFilter& keys);
+void BindKeys(CommandPath& commands, QtKeyFilter& keys);
 
 }  // namespace orvane

@@ -17,7 +17,8 @@ int main(int /*argc*/, char** argv) {
   orvane::Application* running = nullptr;
   orvane::SingleInstance instance(orvane::SingleInstance::DefaultSocketPath("orvane"));
   if (!instance.Claim([&running] {
-        if (running) running->Raise();
+        // Waits its turn as any command does.
+        if (running) running->commands().Submit(orvane::Command::ShowWindow);
       }))
     return 0;
   int code = 0;

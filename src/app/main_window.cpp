@@ -34,6 +34,7 @@ void OnMainWindowCreated(Context& ctx) {
   // request below blocks the thread.
   ctx.ui.WaitDispatching(kSettleWaitMs);
   FetchChannelInfo(ctx.state);
+  ctx.state.radio.SetChannel(ctx.state.channelId, ctx.state.channelName);
   // Whatever name the service gave: the start channel always reads like this.
   ctx.ui.SetCaption(kChannelLabel, kStartChannelLabel);
 }

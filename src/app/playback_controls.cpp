@@ -47,8 +47,10 @@ void OnPauseClicked(Context& ctx) {
   if (!ui.Visible(kContinueButton)) {
     ShowPausedLook(ui);
     ui.SetAnimationRunning(kIndicator, false);
+    ctx.state.radio.NotePaused();
   } else {
     ShowPlayingLook(ui);
+    ctx.state.radio.NoteContinued();
   }
   ClosePanelIfOpen(ui);
 }
@@ -60,8 +62,10 @@ void OnContinueClicked(Context& ctx) {
   if (!ui.Visible(kPauseButton)) {
     ShowPlayingLook(ui);
     ui.SetAnimationRunning(kIndicator, true);
+    ctx.state.radio.NoteContinued();
   } else {
     ShowPausedLook(ui);
+    ctx.state.radio.NotePaused();
   }
   ClosePanelIfOpen(ui);
 }
@@ -89,6 +93,7 @@ void OnChannelSelected(Context& ctx) {
 
   ctx.state.channelId = std::string(item.id);
   FetchChannelInfo(ctx.state);
+  ctx.state.radio.SetChannel(ctx.state.channelId, ctx.state.channelName);
   if (index == 0) {
     ui.SetCaption(kChannelLabel, kStartChannelLabel);
   } else {
@@ -141,21 +146,6 @@ void OnCoverPressed(Context& ctx) {
   // The album path comes from the network: open it only while it stays on the music site.
   const std::optional<std::string> url = MusicSiteUrl(ctx.state.service.music, song.album);
   if (url) ctx.shell.OpenUrl(*url);
-}
-
-void PauseOrContinue(Context& ctx) {
-  if (ctx.ui.Visible(kContinueButton))
-    OnContinueClicked(ctx);
-  else if (ctx.ui.Visible(kPauseButton))
-    OnPauseClicked(ctx);
-}
-
-void PauseIfPlaying(Context& ctx) {
-  if (ctx.ui.Visible(kPauseButton) && !ctx.ui.Visible(kContinueButton)) OnPauseClicked(ctx);
-}
-
-void ContinueIfPaused(Context& ctx) {
-  if (ctx.ui.Visible(kContinueButton) && !ctx.ui.Visible(kPauseButton)) OnContinueClicked(ctx);
 }
 
 void BindPlaybackControls(Context& ctx) {

@@ -18,13 +18,6 @@ void OnTitlePressed(Context& ctx);
 void OnTidyPressed(Context& ctx);  // 标签2 and 音乐播放外形框
 void OnCoverPressed(Context& ctx);
 
-// For the keyboard, the tray and the desktop's media controls: what a click
-// on whichever of 暂停按钮 and 继续播放 shows would do. Pause acts only in
-// the playing look and Continue only in the paused look.
-void PauseOrContinue(Context& ctx);
-void PauseIfPlaying(Context& ctx);
-void ContinueIfPaused(Context& ctx);
-
 void BindPlaybackControls(Context& ctx);
 
 }  // namespace orvane

@@ -139,6 +139,7 @@ void OnSliderMoved(Context& ctx) {
   const std::string volume = VolumeText(ctx.ui);
   if (ctx.state.player) ctx.state.player->SetVolume(volume);
   ShowVolumeTip(ctx.ui);  // read again: the player may have dispatched meanwhile
+  ctx.state.radio.SetVolume(ctx.ui.SliderPosition(kVolumeSlider));
 }
 
 void BindWindowBehaviours(Context& ctx) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/radio_state.h"
+
 namespace orvane {
 
 // The three long-lived objects are owned here but built above this layer; a
@@ -65,6 +67,9 @@ struct ProgramState {
   // Qt: RegisterLyricsWindowClass keeps its own once-only flag.
   ServiceAddresses service;
   SongRetry retry;
+  // What the radio does, in named fields, for those who follow it (MPRIS,
+  // the tray); the handlers above keep it up to date.
+  RadioState radio;
 };
 
 }  // namespace orvane

@@ -191,6 +191,7 @@ void ToggleOverlay(Context& ctx) {
     if (ctx.state.lyricsWindow) ctx.state.lyricsWindow->Hide();
     ctx.state.overlayShown.clear();
   }
+  ctx.state.radio.SetLyricsShown(!ctx.state.overlayShown.empty());
 }
 
 void BindLyricSettings(Context& ctx) {

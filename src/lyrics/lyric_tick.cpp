@@ -78,6 +78,7 @@ void LyricTick(Context& ctx) {
   }
   if (state == kPlayStatePlaying) {
     NoteSongPlaying(ctx);
+    ctx.state.radio.SetLength(player->GetDuration());
     ShowPlayback(ctx, *player);
   }
 }

@@ -15,6 +15,25 @@
 namespace orvane {
 namespace {
 
+RadioSong NamedSong(const CurrentSong& song) {
+  RadioSong named;
+  named.title = song.info(6);
+  named.artist = song.info(4);
+  named.albumTitle = song.info(2);
+  named.albumPath = song.album;
+  named.coverUrl = song.info(1);
+  named.streamUrl = song.info(5);
+  named.sid = song.sid;
+  named.ssid = song.ssid;
+  named.kbps = song.kbps;
+  return named;
+}
+
+// Whole seconds as the retry line counts them: rounded up, at least 1.
+int RetrySeconds(std::chrono::milliseconds left) {
+  return static_cast<int>(std::clamp<long long>((left.count() + 999) / 1000, 1, 1'000'000));
+}
+
 void FillInfo(CurrentSong& song, const PlaylistSong& fetched) {
   song.info(1) = fetched.picture;
   song.info(2) = fetched.albumtitle;
@@ -40,6 +59,7 @@ void FetchAndStartSong(Context& ctx) {
   Ui& ui = ctx.ui;
   state.retry.waiting = false;
   state.retry.songPlayed = false;
+  state.radio.SetPlay(PlayState::Loading);
   const PlaylistSong song = FetchPlaylist(state);
   FillInfo(state.currentSong, song);
   state.currentSong.status = kNowPlaying;
@@ -53,6 +73,7 @@ void FetchAndStartSong(Context& ctx) {
   ui.SetCaption(kBitRateLabel, ShownText(state.currentSong.kbps) + "Kbps");
   ui.SetCaption(Ui::kWindow, titleAndArtist);
   if (state.lyricsWindow) state.lyricsWindow->SetText(titleAndArtist);
+  state.radio.SetSong(NamedSong(state.currentSong));
 
   // The picture URL keeps the response's "\/" escapes; the network wants them undone.
   // Empty bytes (no picture, failed fetch) clear the cover.
@@ -84,13 +105,13 @@ std::chrono::milliseconds RetryDelay(int failedSongs) {
 }
 
 std::string RetryText(std::chrono::milliseconds left) {
-  const long long seconds = std::max<long long>(1, (left.count() + 999) / 1000);
-  return "暂时连不上电台，" + std::to_string(seconds) + "秒后重试";
+  return "暂时连不上电台，" + std::to_string(RetrySeconds(left)) + "秒后重试";
 }
 
 void NoteSongPlaying(Context& ctx) {
   ctx.state.retry.songPlayed = true;
   ctx.state.retry.failedSongs = 0;
+  ctx.state.radio.NoteHeardPlaying();
 }
 
 void SongOver(Context& ctx, RetryClock::time_point now) {
@@ -107,13 +128,15 @@ void SongOver(Context& ctx, RetryClock::time_point now) {
   retry.nextTry = now + delay;
   ctx.ui.SetAnimationRunning(kIndicator, false);
   ShowRetryLine(ctx, RetryText(delay));
+  ctx.state.radio.SetWaiting(RetrySeconds(delay));
 }
 
 void ContinueWaiting(Context& ctx, RetryClock::time_point now) {
   SongRetry& retry = ctx.state.retry;
   if (now < retry.nextTry) {
-    ShowRetryLine(ctx, RetryText(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           retry.nextTry - now)));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(retry.nextTry - now);
+    ShowRetryLine(ctx, RetryText(left));
+    ctx.state.radio.SetWaiting(RetrySeconds(left));
     return;
   }
   ctx.ui.SetPeriod(kLyricTimer, 0);
@@ -142,6 +165,7 @@ void PlaySimilar(Context& ctx) {
   ctx.ui.WaitDispatching(kSimilarWaitMs);
   state.channelId = newId;
   FetchChannelInfo(state);
+  state.radio.SetChannel(state.channelId, state.channelName);
   ctx.ui.WaitDispatching(kSimilarWaitMs);
   ctx.ui.SetCaption(kChannelLabel, ShownText(artist) + " MHz");
   PlayNextSong(ctx);

@@ -1,15 +1,18 @@
 // The program's side of the desktop services: what MPRIS2 clients see of the
-// window and the song, and what their requests and the keys do to it.
+// radio state, and what their requests and the other commands do to the
+// window, in their turn.
 #include "app/desktop_session.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
-#include "app/keyboard.h"
+#include "app/commands.h"
 #include "app/playback_controls.h"
 #include "core/control_ids.h"
+#include "service/song_sequencer.h"
 #include "service/song_test_rig.h"
 
 namespace orvane {
@@ -17,45 +20,72 @@ namespace {
 
 struct DesktopSessionTest : ::testing::Test {
   SongRig rig;
-  int refreshes = 0;
-  PlayerRequests requests{rig.ctx, nullptr, nullptr};
+  int notices = 0;
+  int raises = 0;
+  CommandPath commands{rig.ctx, [this] { ++raises; }, nullptr};
+  PlayerRequests requests{rig.ctx, commands};
 
-  void SetUp() override { requests.afterEach = [this] { ++refreshes; }; }
+  void SetUp() override {
+    rig.state.radio.Follow([this](unsigned) { ++notices; });
+  }
 
-  // A song as the sequencer leaves it, with the service's escapes in place.
+  // A song as the sequencer leaves it, with the service's escapes in place,
+  // heard playing.
   void LoadSong() {
     rig.LoadSomething();
     CurrentSong& song = rig.state.currentSong;
     song.status = kNowPlaying;
-    song.sid = "1001";
-    song.info(1) = "https:\\/\\/img.example\\/lpic\\/s1.jpg";
-    song.info(2) = "Back In Black";
-    song.info(4) = "AC\\/DC";
-    song.info(6) = "Hells Bells";
-    rig.media->duration = 183.5;
+    RadioSong named;
+    named.sid = "1001";
+    named.coverUrl = "https:\\/\\/img.example\\/lpic\\/s1.jpg";
+    named.albumTitle = "Back In Black";
+    named.artist = "AC\\/DC";
+    named.title = "Hells Bells";
+    named.lengthSeconds = 183.5;
+    song.sid = named.sid;
+    song.info(6) = named.title;
+    song.info(4) = named.artist;
+    rig.state.radio.SetSong(named);
+    rig.state.radio.NoteHeardPlaying();
   }
+  MediaSnapshot Snapshot() { return TakeMediaSnapshot(rig.state.radio); }
   bool PausedLook() { return rig.c(kContinueButton).visible && !rig.c(kPauseButton).visible; }
   int Calls(const std::string& name) {
     return static_cast<int>(std::count(rig.media->calls.begin(), rig.media->calls.end(), name));
   }
 };
 
-TEST_F(DesktopSessionTest, BeforeTheFirstSongThePlayerIsStoppedWithNothingToPlay) {
+int SetUrls(const std::vector<std::string>& calls) {
+  return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
+    return c.rfind("SetUrl:", 0) == 0;
+  }));
+}
+
+TEST_F(DesktopSessionTest, BeforeTheFirstSongThePlayerIsStoppedAndPlayStartsTheRadio) {
   rig.c(kVolumeSlider).slider = 37;
+  rig.state.radio.SetVolume(37);
   // The pause button pressed before any song shows the paused look; there is
   // still nothing playing or paused.
   OnPauseClicked(rig.ctx);
-  const MediaSnapshot s = TakeMediaSnapshot(rig.ctx);
+  const MediaSnapshot s = Snapshot();
   EXPECT_EQ(s.status, PlaybackStatus::Stopped);
-  EXPECT_FALSE(s.canPlay);
+  EXPECT_TRUE(s.canPlay);
   EXPECT_FALSE(s.canPause);
   EXPECT_EQ(s.trackId, "");
   EXPECT_DOUBLE_EQ(s.volume, 0.37);
+
+  rig.ui.SetVisible(kContinueButton, false);
+  rig.ui.SetVisible(kPauseButton, true);
+  requests.Play();  // as 下一曲: a song, in the playing look
+  EXPECT_EQ(SetUrls(rig.media->calls), 1);
+  EXPECT_EQ(rig.state.radio.play(), PlayState::Loading);
+  EXPECT_EQ(Snapshot().status, PlaybackStatus::Playing);
+  EXPECT_FALSE(PausedLook());
 }
 
-TEST_F(DesktopSessionTest, TheSongIsShownWithItsEscapesUndoneAndTheLookGivesTheStatus) {
+TEST_F(DesktopSessionTest, TheSongIsShownWithItsEscapesUndoneAndTheStateGivesTheStatus) {
   LoadSong();
-  MediaSnapshot s = TakeMediaSnapshot(rig.ctx);
+  MediaSnapshot s = Snapshot();
   EXPECT_EQ(s.status, PlaybackStatus::Playing);
   EXPECT_EQ(s.trackId, "1001");
   EXPECT_EQ(s.title, "Hells Bells");
@@ -65,12 +95,43 @@ TEST_F(DesktopSessionTest, TheSongIsShownWithItsEscapesUndoneAndTheLookGivesTheS
   EXPECT_EQ(s.lengthUs, 183'500'000);
   EXPECT_TRUE(s.canPlay && s.canPause);
 
-  // The look, not the player: a stalled stream in the playing look still
-  // reads as playing, as the window shows it.
-  rig.media->state = kPlayStateStopped;
-  EXPECT_EQ(TakeMediaSnapshot(rig.ctx).status, PlaybackStatus::Playing);
   OnPauseClicked(rig.ctx);
-  EXPECT_EQ(TakeMediaSnapshot(rig.ctx).status, PlaybackStatus::Paused);
+  EXPECT_EQ(Snapshot().status, PlaybackStatus::Paused);
+  // A button that does not show is no source of truth: hiding the paused
+  // look by hand changes nothing the desktop reads.
+  rig.ui.SetVisible(kContinueButton, false);
+  EXPECT_EQ(Snapshot().status, PlaybackStatus::Paused);
+  OnContinueClicked(rig.ctx);
+  EXPECT_EQ(Snapshot().status, PlaybackStatus::Playing);
+}
+
+// Songs that never start: two are followed at once, the third waits. While
+// it waits nothing plays, and the desktop reads Stopped, with the countdown
+// in the state.
+TEST_F(DesktopSessionTest, DuringTheBackOffThePlayerIsStoppedAndPlayEndsTheWait) {
+  PlayNextSong(rig.ctx);
+  const auto now = RetryClock::now();
+  SongOver(rig.ctx, now);
+  SongOver(rig.ctx, now);
+  EXPECT_EQ(Snapshot().status, PlaybackStatus::Playing);  // a song is loading
+  SongOver(rig.ctx, now);
+  EXPECT_TRUE(rig.state.retry.waiting);
+  EXPECT_EQ(rig.state.radio.play(), PlayState::Waiting);
+  EXPECT_EQ(rig.state.radio.retrySeconds(), 2);
+  MediaSnapshot s = Snapshot();
+  EXPECT_EQ(s.status, PlaybackStatus::Stopped);
+  EXPECT_FALSE(s.canPause);
+  EXPECT_TRUE(s.canPlay);
+
+  ContinueWaiting(rig.ctx, now + std::chrono::milliseconds(1500));
+  EXPECT_EQ(rig.state.radio.retrySeconds(), 1);
+  EXPECT_EQ(Snapshot().status, PlaybackStatus::Stopped);
+
+  rig.media->calls.clear();
+  requests.PlayPause();  // nothing to pause: play, which ends the wait now
+  EXPECT_FALSE(rig.state.retry.waiting);
+  EXPECT_EQ(SetUrls(rig.media->calls), 1);
+  EXPECT_EQ(Snapshot().status, PlaybackStatus::Playing);
 }
 
 TEST(SliderPositionForVolume, NearestStepWithinTheSlider) {
@@ -91,7 +152,8 @@ TEST(SliderPositionForVolume, NearestStepWithinTheSlider) {
 
 TEST_F(DesktopSessionTest, PlayAndPauseActOnlyThroughTheButtonThatShows) {
   LoadSong();
-  requests.Play();  // playing already: the continue button is hidden
+  const int before = notices;
+  requests.Play();  // playing already
   EXPECT_EQ(Calls("Play"), 0);
   requests.Pause();
   EXPECT_TRUE(PausedLook());
@@ -108,7 +170,7 @@ TEST_F(DesktopSessionTest, PlayAndPauseActOnlyThroughTheButtonThatShows) {
   requests.PlayPause();
   EXPECT_FALSE(PausedLook());
   EXPECT_EQ(rig.media->calls, (std::vector<std::string>{"Pause", "Play", "Pause", "Play"}));
-  EXPECT_EQ(refreshes, 6);  // the desktop hears at once, not at the next poll
+  EXPECT_EQ(notices - before, 4);  // the desktop hears each change at once, not at a poll
 }
 
 TEST_F(DesktopSessionTest, VolumeMovesTheSliderAsAUserWould) {
@@ -119,7 +181,7 @@ TEST_F(DesktopSessionTest, VolumeMovesTheSliderAsAUserWould) {
   EXPECT_EQ(rig.media->volume, 50);
   EXPECT_EQ(rig.c(kTip).caption, "音量：50");
   EXPECT_FALSE(rig.c(kVolumeSlider).visible);  // the pop-up stays closed
-  EXPECT_DOUBLE_EQ(TakeMediaSnapshot(rig.ctx).volume, 0.5);
+  EXPECT_DOUBLE_EQ(Snapshot().volume, 0.5);
 
   requests.SetVolume(0.0);
   EXPECT_EQ(rig.c(kVolumeSlider).slider, 1);
@@ -131,9 +193,7 @@ TEST_F(DesktopSessionTest, NextWhilePausedStartsASongInThePlayingLook) {
   requests.Pause();
   rig.ui.SetLeft(kSettingsPanel, 182);
   requests.Next();
-  EXPECT_EQ(std::count_if(rig.media->calls.begin(), rig.media->calls.end(),
-                          [](const std::string& c) { return c.rfind("SetUrl:", 0) == 0; }),
-            1);
+  EXPECT_EQ(SetUrls(rig.media->calls), 1);
   EXPECT_FALSE(PausedLook());
   EXPECT_EQ(rig.c(kSettingsPanel).left, 430);  // as the button tidies the window
 }
@@ -146,34 +206,68 @@ TEST_F(DesktopSessionTest, PositionIsInMicrosecondsAndZeroWithoutASong) {
   EXPECT_EQ(requests.PositionUs(), 12'250'000);
 }
 
-TEST_F(DesktopSessionTest, KeysDoWhatTheirClicksDo) {
+TEST_F(DesktopSessionTest, CommandsDoWhatTheirClicksDo) {
   LoadSong();
-  RunKeyCommand(rig.ctx, KeyCommand::PauseOrContinue);
+  commands.Submit(Command::PlayPause);
   EXPECT_TRUE(PausedLook());
-  RunKeyCommand(rig.ctx, KeyCommand::PauseOrContinue);
+  commands.Submit(Command::PlayPause);
   EXPECT_FALSE(PausedLook());
 
   rig.ui.SetVisible(kVolumeSlider, true);
-  RunKeyCommand(rig.ctx, KeyCommand::ToggleLyrics);
+  commands.Submit(Command::ToggleLyrics);
   EXPECT_EQ(rig.state.overlayShown, "123");
+  EXPECT_TRUE(rig.state.radio.lyricsShown());
   EXPECT_FALSE(rig.c(kVolumeSlider).visible);
-  RunKeyCommand(rig.ctx, KeyCommand::ToggleLyrics);
+  commands.Submit(Command::ShowLyrics);  // shown already
+  EXPECT_EQ(rig.state.overlayShown, "123");
+  commands.Submit(Command::HideLyrics);
   EXPECT_EQ(rig.state.overlayShown, "");
+  EXPECT_FALSE(rig.state.radio.lyricsShown());
 
   // Ctrl+C is a press on the title: with the panel open it only closes it.
-  rig.state.currentSong.info(4) = "Angus";
   rig.ui.SetLeft(kSettingsPanel, 182);
-  RunKeyCommand(rig.ctx, KeyCommand::CopySongInfo);
+  commands.Submit(Command::CopySongInfo);
   EXPECT_EQ(rig.clipboard.text, "");
   EXPECT_EQ(rig.c(kSettingsPanel).left, 430);
-  RunKeyCommand(rig.ctx, KeyCommand::CopySongInfo);
-  EXPECT_EQ(rig.clipboard.text, "Hells Bells Angus");
+  commands.Submit(Command::CopySongInfo);
+  EXPECT_EQ(rig.clipboard.text, "Hells Bells AC/DC");
   EXPECT_EQ(rig.c(kTip).caption, "歌曲信息已复制");
 
-  RunKeyCommand(rig.ctx, KeyCommand::NextSong);
-  EXPECT_EQ(std::count_if(rig.media->calls.begin(), rig.media->calls.end(),
-                          [](const std::string& c) { return c.rfind("SetUrl:", 0) == 0; }),
-            1);
+  commands.Submit(Command::ShowWindow);
+  EXPECT_EQ(raises, 1);
+  commands.Submit(Command::Next);
+  EXPECT_EQ(SetUrls(rig.media->calls), 1);
+}
+
+// What arrives while a handler has the thread (a click's song change, its
+// request's pump, its wait) waits for that handler's end and then runs in
+// order of arrival, each in a turn of its own.
+TEST_F(DesktopSessionTest, CommandsThatArriveDuringAHandlerWaitTheirTurnInOrder) {
+  LoadSong();
+  {
+    CommandPath::Turn click(commands);  // a click's handler is running
+    requests.Next();                    // answered at once ...
+    requests.Pause();
+    requests.SetVolume(0.25);
+    EXPECT_EQ(commands.held(), 3u);  // ... and carried out later
+    EXPECT_EQ(SetUrls(rig.media->calls), 0);
+    EXPECT_EQ(rig.c(kVolumeSlider).slider, 100);
+  }
+  // The handler has ended: the commands run from the event loop, one a pass.
+  for (int i = 0; i < 10 && commands.held() > 0; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(commands.held(), 0u);
+  // Next, then Pause of the song it started, then the volume.
+  ASSERT_GE(rig.media->calls.size(), 2u);
+  EXPECT_EQ(rig.media->calls.front().rfind("SetUrl:", 0), 0u);
+  EXPECT_EQ(Calls("Pause"), 1);
+  EXPECT_TRUE(PausedLook());
+  EXPECT_EQ(rig.c(kVolumeSlider).slider, 25);
+  EXPECT_EQ(rig.state.radio.volume(), 25);
+
+  // The window has closed: commands have nothing left to act on.
+  commands.Close();
+  requests.Next();
+  EXPECT_EQ(commands.held(), 0u) << "nothing is taken once the window has closed";
 }
 
 }  // namespace

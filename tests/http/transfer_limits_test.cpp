@@ -111,6 +111,43 @@ TEST(TransferWaitTest, WindowGetsItsTurnThroughoutEveryKindOfTransfer) {
   EXPECT_LT(wait.longestGapMs, 100) << "the window must repaint within 100 ms";
 }
 
+// A window's turn that asks the same getter again, as a command run inside
+// the wait would. The getter has one handle and holds it for the running
+// fetch: the nested fetch fails as a transfer error instead of waiting on
+// its own thread for ever, and the getter serves the next fetch as before.
+struct ReenteringWait : TransferWait {
+  CurlHttpGetter* getter = nullptr;
+  std::string url;
+  std::optional<FetchResult> nested;
+  void Begin() override {}
+  void Pump() override {
+    if (!nested) nested = getter->Fetch(url);
+  }
+  void End() override {}
+};
+
+TEST(TransferWaitTest, AFetchFromInsideTheSameGettersWaitFailsInsteadOfDeadlocking) {
+  RawServer silent(/*accepting=*/false);
+  RawServer server;
+  server.Route("/cover.jpg", RawServer::Response("200 OK\r\nContent-Type: image/jpeg\r\n", "jpeg"));
+  CurlHttpGetter getter;
+  ReenteringWait wait;
+  wait.getter = &getter;
+  wait.url = server.Url("/cover.jpg");
+  SetTransferWait(&wait);
+  FetchResult outer;
+  {
+    ActionScope action(300);
+    outer = getter.Fetch(silent.Url("/cover.jpg"));
+  }
+  SetTransferWait(nullptr);
+  ASSERT_TRUE(wait.nested.has_value()) << "the outer fetch never gave the window a turn";
+  EXPECT_EQ(wait.nested->error, FetchError::Transfer);
+  EXPECT_EQ(wait.nested->body, "");
+  EXPECT_EQ(outer.error, FetchError::Timeout);
+  EXPECT_EQ(getter.Get(server.Url("/cover.jpg")), "jpeg") << "the handle is free again";
+}
+
 // In a mount namespace of its own, /etc/resolv.conf names a UDP socket that
 // reads every query and never answers. Without CURLOPT_QUICK_EXIT libcurl
 // waited for the abandoned lookup, and the connect limit doubled or worse.

@@ -56,7 +56,18 @@ FetchResult CurlHttpGetter::Fetch(std::string_view rawUrl, std::size_t maxBytes)
     result.error = e;
     return result;
   }
+  // Asked again from inside this thread's own running fetch: the handle is
+  // busy, and locking would wait on ourselves.
+  if (owner_.load() == std::this_thread::get_id()) {
+    result.error = FetchError::Transfer;
+    return result;
+  }
   std::lock_guard lock(mutex_);
+  owner_.store(std::this_thread::get_id());
+  struct ClearOwner {
+    std::atomic<std::thread::id>& owner;
+    ~ClearOwner() { owner.store(std::thread::id()); }
+  } clearOwner{owner_};
   // The handles are made with the first fetch: libcurl is opened then.
   if (easy_ == nullptr && Curl().loaded) easy_ = Curl().easy_init();
   if (multi_ == nullptr && Curl().loaded) multi_ = Curl().multi_init();

@@ -5,12 +5,17 @@
 // verified, "\/" undone, at most `totalTimeoutMs`, a body cap, and an HTTP
 // error status counted as a failure. Calls are serialised. On the
 // user-interface thread the window keeps painting meanwhile (transfer_wait.h).
+// A fetch started on a thread whose own fetch is still running (from inside
+// that fetch's wait) fails at once as a transfer error: the one handle is
+// busy, and waiting for it there would wait for ever.
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/net/curl_transfer.h"
 #include "platform/net/http_get.h"
@@ -36,6 +41,7 @@ class CurlHttpGetter : public HttpGetter {
  private:
   TransferLimits limits_;
   std::mutex mutex_;
+  std::atomic<std::thread::id> owner_{};  // the thread whose fetch holds mutex_
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
 };

@@ -1,0 +1,60 @@
+#!/bin/sh
+# Idle wake-ups a second of the real program (orvane-drive --interactive on
+# Xvfb, against a station of its own), from the scheduler's own accounting:
+# field 3 of /proc/PID/task/*/schedstat counts each thread's timeslices, so its
+# growth over a quiet window is how often the process woke up.
+#
+#   bench/idle_wakeups.sh DRIVE [BASELINE_DRIVE] [ROUNDS] [SECONDS]
+#
+# Rounds alternate between the two programs, so both see the same machine;
+# prints each run and the medians, and the ratio current / baseline.
+set -eu
+drive=$1
+baseline=${2:-}
+rounds=${3:-5}
+seconds=${4:-10}
+here=$(cd "$(dirname "$0")/.." && pwd)
+station=${STATION:-$here/build/release/tests/station/orvane-station}
+work=$(mktemp -d)
+trap 'kill $xvfb $station_pid 2>/dev/null; rm -rf "$work"' EXIT
+
+Xvfb -displayfd 3 -screen 0 1366x768x24 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+while [ ! -s "$work/display" ]; do sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+port=$((20000 + $$ % 20000))
+"$station" --port "$port" >/dev/null 2>&1 &
+station_pid=$!
+sleep 1
+
+slices() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $3} END {print n + 0}'; }
+
+one() {  # one PROGRAM: wake-ups a second while it idles
+  mkdir -p "$work/run"
+  "$1" --service "http://127.0.0.1:$port" --run-dir "$work/run" --display --interactive \
+    >/dev/null 2>&1 &
+  pid=$!
+  sleep 5  # start-up and the channel request are over
+  a=$(slices "$pid")
+  sleep "$seconds"
+  b=$(slices "$pid")
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+  awk -v a="$a" -v b="$b" -v s="$seconds" 'BEGIN {printf "%.1f\n", (b - a) / s}'
+}
+
+median() { sort -n | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'; }
+
+: >"$work/cur"; : >"$work/base"
+i=0
+while [ $i -lt "$rounds" ]; do
+  if [ -n "$baseline" ]; then w=$(one "$baseline"); echo "baseline run $i: $w/s"; echo "$w" >>"$work/base"; fi
+  w=$(one "$drive"); echo "current  run $i: $w/s"; echo "$w" >>"$work/cur"
+  i=$((i + 1))
+done
+cur=$(median <"$work/cur")
+echo "median current: $cur wake-ups/s"
+if [ -n "$baseline" ]; then
+  base=$(median <"$work/base")
+  echo "median baseline: $base wake-ups/s"
+  awk -v a="$cur" -v b="$base" 'BEGIN {if (b > 0) printf "ratio current/baseline: %.2f\n", a / b}'
+fi
