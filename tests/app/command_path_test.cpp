@@ -1,0 +1,230 @@
+// The real program's three side doors (keys, the tray menu, MPRIS2 through
+// Debian's playerctl on a bus of the test's own) against the local station:
+// each door's pause, continue, next and volume leave the window, MPRIS and
+// the tray telling the same story, and commands that arrive in the middle of
+// a song change wait for it instead of running inside it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "app/commands.h"
+#include "core/control_ids.h"
+#include "platform/formats/text.h"
+#include "platform/session/tray_icon.h"
+#include "platform/toolkit/qt_ui.h"
+#include "station/station.h"
+#include "support/private_bus.h"
+
+namespace orvane {
+namespace {
+
+using station::Endpoint;
+using station::Fault;
+
+struct CommandPathTest : ::testing::Test {
+  QTemporaryDir dir;
+  PrivateBus bus;
+  station::Station station;
+  std::unique_ptr<Application> app;
+  TrayIcon* tray = nullptr;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  std::function<void()> onPump;  // while a request of the program runs
+
+  void SetUp() override {
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (scripts/setup) did not start";
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    ASSERT_TRUE(station.Start());
+    ApplicationOptions options;
+    options.service.api = options.service.music = station.BaseUrl();
+    options.runDirectory = dir.path().toStdString();
+    options.nullAudio = true;
+    options.recordUrls = true;
+    options.session.tray = TrayMode::Always;
+    options.session.busAddress = bus.address().toStdString();
+    options.onRequestPump = [this] {
+      if (onPump) onPump();
+    };
+    app = std::make_unique<Application>(options);
+    app->Start();
+    tray = app->session().tray();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_NE(app->session().mpris(), nullptr);
+  }
+
+  // playerctl started and left to run while this program keeps answering
+  // the bus; Finish collects its answer.
+  std::unique_ptr<QProcess> StartPlayerctl(const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env);
+    p->start("playerctl", QStringList{"--player=orvane"} + args);
+    p->waitForStarted(5000);
+    return p;
+  }
+  QString Finish(QProcess& p) {
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 20000)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (p.state() != QProcess::NotRunning) {
+      p.kill();
+      p.waitForFinished(5000);
+      return "(no answer)";
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  }
+  QString Playerctl(const QStringList& args) {
+    auto p = StartPlayerctl(args);
+    return Finish(*p);
+  }
+  // Runs the event loop until the held commands have run and the song (if
+  // one is loading) has been heard playing.
+  void Settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000 && (app->commands().held() > 0 ||
+                                   app->state().radio.play() == PlayState::Loading))
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+  }
+
+  void Key(Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(app->ui().window(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(app->ui().window(), &release);
+  }
+  void Pick(const char* text) {
+    for (QAction* a : tray->menu()->actions())
+      if (a->text() == QString::fromUtf8(text)) {
+        a->trigger();
+        return;
+      }
+    ADD_FAILURE() << "no tray item " << text;
+  }
+  std::string TrayPauseText() const {
+    return tray->menu()->actions().first()->text().toStdString();
+  }
+
+  // The window, MPRIS and the tray, each read its own way, tell one story.
+  void ExpectAgree(const std::string& how, bool paused, int volume) {
+    SCOPED_TRACE(how);
+    QtUi& ui = app->ui();
+    EXPECT_EQ(ui.Visible(kContinueButton), paused);
+    EXPECT_EQ(ui.Visible(kPauseButton), !paused);
+    EXPECT_EQ(ui.SliderPosition(kVolumeSlider), volume);
+    EXPECT_EQ(Playerctl({"status"}), paused ? "Paused" : "Playing");
+    EXPECT_EQ(Playerctl({"volume"}).toDouble(), volume / 100.0);
+    EXPECT_EQ(Playerctl({"metadata", "xesam:title"}).toStdString(),
+              ShownText(app->state().currentSong.info(6)));
+    EXPECT_EQ(TrayPauseText(), paused ? "继续播放" : "暂停");
+    EXPECT_EQ(tray->toolTip(), ui.Caption(Ui::kWindow));
+  }
+};
+
+TEST_F(CommandPathTest, EveryDoorsPauseContinueNextAndVolumeAgreeEverywhere) {
+  EXPECT_EQ(Playerctl({"status"}), "Stopped");
+  // Play with nothing playing starts the radio, as 下一曲 does.
+  EXPECT_EQ(Playerctl({"play"}), "");
+  Settle();
+  EXPECT_EQ(app->state().currentSong.status, "正在播放");
+  ExpectAgree("play from MPRIS when idle", false, 100);
+
+  struct Door {
+    const char* name;
+    std::function<void()> pause, resume, next;
+  };
+  const Door doors[] = {
+      {"keys", [&] { Key(Qt::Key_Space); }, [&] { Key(Qt::Key_Space); },
+       [&] { Key(Qt::Key_Right); }},
+      {"tray", [&] { Pick("暂停"); }, [&] { Pick("继续播放"); }, [&] { Pick("下一曲"); }},
+      {"mpris", [&] { Playerctl({"pause"}); }, [&] { Playerctl({"play"}); },
+       [&] { Playerctl({"next"}); }},
+  };
+  int volume = 100;
+  for (const Door& door : doors) {
+    const std::string name = door.name;
+    door.pause();
+    Settle();
+    ExpectAgree(name + " pause", true, volume);
+    door.resume();
+    Settle();
+    ExpectAgree(name + " continue", false, volume);
+    const std::string sid = app->state().currentSong.sid;
+    door.next();
+    Settle();
+    EXPECT_NE(app->state().currentSong.sid, sid) << name << ": a new song";
+    ExpectAgree(name + " next", false, volume);
+
+    // Volume: MPRIS has a door for it, the window its slider; keys and tray
+    // have none. Either way all three agree.
+    volume -= 20;
+    if (name == "keys") {
+      ASSERT_TRUE(app->ui().Click(kVolumeButton));
+      ASSERT_TRUE(app->ui().Slide(kVolumeSlider, volume));
+    } else {
+      Playerctl({"volume", QString::number(volume / 100.0)});
+    }
+    Settle();
+    ExpectAgree(name + " volume", false, volume);
+  }
+}
+
+// Two MPRIS Next calls 0.15 s apart while each song's cover takes 0.4 s, then
+// one during a clicked song change: each used to start a song change inside
+// the running one's cover fetch, which locked the getter its outer fetch
+// held, and the program froze for good. Now they run one after another.
+TEST_F(CommandPathTest, NextDuringASlowCoverWaitsItsTurnAndTheProgramStillCloses) {
+  station.SetFault(Endpoint::Cover, {Fault::Delay, 400, -1});
+  const std::size_t before = station.Requests(Endpoint::Playlist).size();
+
+  auto first = StartPlayerctl({"next"});
+  // The first song change starts; its cover takes 0.4 s.
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 150) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  auto second = StartPlayerctl({"next"});
+  EXPECT_EQ(Finish(*first), "");
+  EXPECT_EQ(Finish(*second), "");  // answered, not left waiting on a song change
+  Settle();
+
+  // A click on 下一曲, and a Next that the window's turn during the click's
+  // cover fetch carries out, as it dispatches the bus's messages there.
+  const std::size_t covers = station.Requests(Endpoint::Cover).size();
+  bool sent = false;
+  onPump = [&] {
+    if (sent || station.Requests(Endpoint::Cover).size() == covers) return;
+    sent = true;
+    app->commands().Submit(Command::Next);
+    EXPECT_EQ(app->commands().held(), 1u) << "held, not run inside the click";
+  };
+  ASSERT_TRUE(app->ui().Click(kNextButton));
+  onPump = nullptr;
+  EXPECT_TRUE(sent);
+  Settle();
+
+  EXPECT_EQ(station.Requests(Endpoint::Playlist).size() - before, 4u)
+      << "both Nexts, the click and the Next during it, each its own song change";
+  EXPECT_EQ(app->state().radio.song().sid, app->state().currentSong.sid);
+  EXPECT_EQ(Playerctl({"status"}), "Playing");
+
+  // And the program closes as its close button asks.
+  station.ClearFaults();
+  EXPECT_FALSE(Playerctl({"metadata", "xesam:title"}).isEmpty());
+  ASSERT_TRUE(app->ui().Close());
+  EXPECT_TRUE(app->closed());
+  EXPECT_EQ(app->Run(), 0);
+}
+
+}  // namespace
+}  // namespace orvane
