@@ -6,9 +6,16 @@
 #
 #   bench/idle_wakeups.sh DRIVE [BASELINE_DRIVE] [ROUNDS] [SECONDS]
 #
+# The program runs with a session bus of its own (dbus-run-session), so it
+# is an MPRIS2 player as on a desktop: what MPRIS and the tray cost at rest is
+# part of the figure.
+#
 # Rounds alternate between the two programs, so both see the same machine;
 # prints each run and the medians, and the ratio current / baseline.
 set -eu
+if [ -z "${IDLE_WAKEUPS_BUS:-}" ]; then
+  IDLE_WAKEUPS_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
 drive=$1
 baseline=${2:-}
 rounds=${3:-5}

@@ -206,6 +206,33 @@ TEST_F(PlayerctlTest, QuitClosesTheWindowAsItsCloseButtonDoes) {
   EXPECT_TRUE(QFile::exists(dir.filePath("run/gcsz.ini")));
 }
 
+// MPRIS Next twice, 0.15 s apart, while every cover takes 0.4 s, then once
+// while a click on 下一曲 changes the song. Each used to start a song change
+// inside the running one's cover fetch and freeze the program for good; now
+// each waits its turn, and the program still answers and closes.
+TEST_F(PlayerctlTest, NextDuringASlowCoverOrAClickedSongChangeDoesNotFreezeTheProgram) {
+  LiveDrive drive(env, DriveArgs());
+  drive.Send("fault cover delay -1 400\nclick 下一曲\nwaitstate 3 10000\n");
+  ASSERT_TRUE(drive.Next("waitstate")["reached"].toBool());
+  drive.Serve(2500);
+  EXPECT_EQ(Playerctl({"next"}).code, 0);
+  QThread::msleep(150);
+  EXPECT_EQ(Playerctl({"next"}).code, 0);
+  drive.Send("requests playlist\n");  // answered once the waits above are over
+  EXPECT_EQ(drive.Next("requests")["count"].toInt(), 3);
+
+  drive.Send("click 下一曲\nwait 2500\n");
+  EXPECT_EQ(Playerctl({"next"}).code, 0);
+  drive.Send("waitstate 3 10000\n");
+  EXPECT_FALSE(drive.Next("waitstate").isEmpty()) << "the program no longer answers its input";
+  drive.Serve(1000);
+  EXPECT_EQ(PlayerctlUntil({"status"}, "Playing"), "Playing");
+  drive.Send("fault clear\nrequests playlist\n");
+  // The first click, two Nexts, the second click and the Next during it.
+  EXPECT_EQ(drive.Next("requests")["count"].toInt(), 5);
+  EXPECT_EQ(drive.Close(), 0);
+}
+
 TEST_F(DesktopServicesTest, ASecondStartRaisesTheFirstAndEndsWithZero) {
   LiveDrive first(env, DriveArgs() << "--single-instance");
   first.Send("minimize\ninstance\n");
