@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/desktop_platform.h"
+#include "app/exit_deadline.h"
 #include "platform/session/single_instance.h"
 
 int main(int /*argc*/, char** argv) {
@@ -28,6 +29,10 @@ int main(int /*argc*/, char** argv) {
     app.Start();
     code = app.Run();
     running = nullptr;
+    // The settings are saved. A new start may be first from now on, and the
+    // exit routine gets a bounded time: libmpv may wait on a silent sound server.
+    instance.Release();
+    orvane::ArmExitDeadline(orvane::kExitDeadline, code);
   }  // the exit routine runs here, while the toolkit still exists
   return code;
 }

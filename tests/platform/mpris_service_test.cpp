@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QVariantMap>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,8 +132,8 @@ TEST_F(MprisServiceTest, ClientsReadThePlayerAndItsSong) {
   }
 
   const QVariantMap m = Metadata();
-  EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(),
-            QStringLiteral("/org/mpris/MediaPlayer2/orvane/track/t1001"));
+  EXPECT_TRUE(m.value("mpris:trackid").value<QDBusObjectPath>().path().startsWith(
+      QStringLiteral("/org/orvane/track/t")));
   EXPECT_EQ(m.value("xesam:title").toString(), QStringLiteral("晴空之下"));
   EXPECT_EQ(m.value("xesam:artist").toStringList(), QStringList{QStringLiteral("林小雨")});
   EXPECT_EQ(m.value("xesam:album").toString(), QStringLiteral("城市的风"));
@@ -140,16 +141,72 @@ TEST_F(MprisServiceTest, ClientsReadThePlayerAndItsSong) {
   EXPECT_EQ(m.value("mpris:length").toLongLong(), 183'000'000);
 }
 
-TEST_F(MprisServiceTest, TrackIdsStayValidObjectPathsWhateverTheServiceSent) {
-  MediaSnapshot s = Playing();
-  s.trackId = "12/a-b";
-  ASSERT_TRUE(service.Start(s, bus.address().toStdString()));
-  EXPECT_EQ(Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(),
-            QStringLiteral("/org/mpris/MediaPlayer2/orvane/track/t12_2fa_2db"));
+// Whatever the service sent as the song's id or values, what goes out is
+// short: a 7 MB sid or picture address made every signal and Get 7 MB.
+TEST_F(MprisServiceTest, PublishedValuesAreShortWhateverTheServiceSent) {
+  const std::string huge(7u << 20, 'x');
+  std::string cjk;
+  for (int i = 0; i < 1000; ++i) cjk += "晴";
+  struct Case {
+    const char* what;
+    std::string sid, title, artUrl;
+    bool artShown;
+  };
+  const Case cases[] = {
+      {"ordinary", "1001", "晴空之下", "https://img.example/s1.jpg", true},
+      {"a sid with slashes and dashes", "12/a-b", "t", "https://img.example/s1.jpg", true},
+      {"a 7 MB sid, title and picture address", huge, huge, "https://img.example/" + huge, false},
+      {"a title of 3,000 bytes in 3-byte characters", "7", cjk, "", false},
+  };
+  ASSERT_TRUE(service.Start(Playing(), bus.address().toStdString()));
+  std::vector<QString> paths;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MediaSnapshot s = Playing();
+    s.trackId = c.sid;
+    s.title = c.title;
+    s.artist = c.title;
+    s.album = c.title;
+    s.artUrl = c.artUrl;
+    service.Publish(s);
+    const QVariantMap m = Metadata();
+    const QString path = m.value("mpris:trackid").value<QDBusObjectPath>().path();
+    EXPECT_TRUE(path.startsWith(QStringLiteral("/org/orvane/track/"))) << path.toStdString();
+    EXPECT_LE(path.size(), 64);
+    paths.push_back(path);
+    for (const char* key : {"xesam:title", "xesam:album"}) {
+      const QByteArray v = m.value(QString::fromLatin1(key)).toString().toUtf8();
+      EXPECT_LE(v.size(), 1024) << key;
+      EXPECT_TRUE(QByteArray::fromStdString(c.title).startsWith(v)) << key << ": cut whole";
+    }
+    EXPECT_LE(m.value("xesam:artist").toStringList().value(0).toUtf8().size(), 1024);
+    EXPECT_EQ(m.contains("mpris:artUrl"), c.artShown);
+  }
+  EXPECT_EQ(std::set<QString>(paths.begin(), paths.end()).size(), paths.size());
+  // The same song keeps its id.
+  MediaSnapshot again = Playing();
+  again.trackId = "1001";
+  service.Publish(again);
+  EXPECT_EQ(Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), paths[0]);
   service.Publish(MediaSnapshot{});  // before the first song: the "no track" path
   EXPECT_EQ(Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(),
             QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
   EXPECT_FALSE(Metadata().contains("xesam:title"));
+}
+
+// One call bigger than 63 MB (libdbus's bound on messages handed out and not
+// yet freed) left the name owned and never answered again.
+TEST_F(MprisServiceTest, AHugeCallLeavesTheServiceAnswering) {
+  ASSERT_TRUE(service.Start(Playing(), bus.address().toStdString()));
+  for (int megabytes : {62, 70, 100}) {
+    SCOPED_TRACE(megabytes);
+    QDBusMessage m = QDBusMessage::createMethodCall(name, kPath, kPlayer, QStringLiteral("OpenUri"));
+    m.setArguments({QString(megabytes << 20, QChar('u'))});
+    client.call(m, QDBus::BlockWithGui, 60000);
+    Spin(200);
+    EXPECT_EQ(Get(kPlayer, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_TRUE(client.interface()->isServiceRegistered(name).value());
+  }
 }
 
 TEST_F(MprisServiceTest, RequestsActFromTheEventLoopAndOnlyWhenAllowed) {

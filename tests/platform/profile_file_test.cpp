@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,108 @@ TEST_F(ProfileFileTest, ASaveInProgressKeepsItsTemporaryFile) {
   EXPECT_FALSE(fs::exists(busy));
   EXPECT_TRUE(fs::exists(path_ + ".bak"));
   EXPECT_TRUE(fs::exists(path_ + ".12345678"));
+}
+
+// A save through a symbolic link: followed only when nobody but the user can
+// have planted the link. The other user is a throwaway uid that owns files
+// here by chown, which root may do; elsewhere those rows are skipped.
+constexpr uid_t kOtherUser = 54321;
+enum class Owner { Us, Other };
+
+struct LinkCase {
+  const char* what;
+  mode_t linkDirMode;  // the directory holding gcsz.ini
+  Owner linkDirOwner;
+  Owner linkOwner;
+  Owner targetOwner;
+  bool followed;
+};
+
+const LinkCase kLinkCases[] = {
+    {"all ours, private directory", 0700, Owner::Us, Owner::Us, Owner::Us, true},
+    {"all ours, directory readable by all", 0755, Owner::Us, Owner::Us, Owner::Us, true},
+    {"ours, but the directory is world-writable", 0777, Owner::Us, Owner::Us, Owner::Us, false},
+    {"ours, but the directory is sticky and world-writable", 01777, Owner::Us, Owner::Us, Owner::Us, false},
+    {"ours, but the directory is group-writable", 0770, Owner::Us, Owner::Us, Owner::Us, false},
+    {"the link is another user's", 0700, Owner::Us, Owner::Other, Owner::Us, false},
+    {"the directory is another user's, shut to others", 0755, Owner::Other, Owner::Us, Owner::Us, false},
+    {"another user's world-writable directory and link", 01777, Owner::Other, Owner::Other, Owner::Us, false},
+    {"the target is another user's", 0700, Owner::Us, Owner::Us, Owner::Other, false},
+};
+
+uid_t UidOf(Owner o) { return o == Owner::Us ? ::geteuid() : kOtherUser; }
+
+TEST_F(ProfileFileTest, ALinkIsFollowedOnlyWhereNobodyElseCouldHavePlacedIt) {
+  const bool canChown = ::geteuid() == 0;
+  for (const LinkCase& c : kLinkCases) {
+    SCOPED_TRACE(c.what);
+    const bool needsOther = c.linkDirOwner == Owner::Other || c.linkOwner == Owner::Other ||
+                            c.targetOwner == Owner::Other;
+    if (needsOther && !canChown) {
+      std::fprintf(stderr, "skipped without a second user: %s\n", c.what);
+      continue;
+    }
+    const std::string room = dir_ + "/case";
+    const std::string home = room + "/home", shared = room + "/shared";
+    const std::string target = home + "/.bashrc", link = shared + "/gcsz.ini";
+    fs::remove_all(room);
+    ASSERT_EQ(::mkdir(room.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    std::ofstream(target) << "alias ls='ls -l'\n";
+    const std::string before = "alias ls='ls -l'\n";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);  // writable whoever owns it
+    ASSERT_EQ(::lchown(target.c_str(), UidOf(c.targetOwner), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::lchown(link.c_str(), UidOf(c.linkOwner), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(shared.c_str(), UidOf(c.linkDirOwner), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.linkDirMode), 0);
+
+    EXPECT_EQ(WriteProfileString(link, "GECI", "字体型号", "2"), c.followed);
+    std::ifstream in(target, std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(in), {}};
+    if (c.followed) {
+      EXPECT_NE(after.find("[GECI]"), std::string::npos);
+      EXPECT_EQ(ReadProfileString(link, "GECI", "字体型号"), "2");
+    } else {
+      EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link itself is never replaced";
+    ::chmod(shared.c_str(), 0700);
+  }
+}
+
+TEST_F(ProfileFileTest, EveryLinkOfAChainPassesTheRule) {
+  const std::string priv = dir_ + "/private", open = dir_ + "/open";
+  ASSERT_EQ(::mkdir(priv.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+  const std::string target = priv + "/settings.ini";
+  std::ofstream(target) << "";
+  // gcsz.ini -> open/hop -> private/settings.ini; the middle link's directory
+  // decides.
+  ASSERT_EQ(::symlink((open + "/hop").c_str(), path_.c_str()), 0);
+  ASSERT_EQ(::symlink("../private/settings.ini", (open + "/hop").c_str()), 0);
+  EXPECT_TRUE(WriteProfileString(path_, "GECI", "a", "1"));
+  EXPECT_EQ(ReadProfileString(target, "GECI", "a"), "1");
+
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  EXPECT_FALSE(WriteProfileString(path_, "GECI", "a", "2"));
+  EXPECT_EQ(ReadProfileString(target, "GECI", "a"), "1");
+  ::chmod(open.c_str(), 0700);
+
+  // A loop leads nowhere.
+  fs::remove(open + "/hop");
+  ASSERT_EQ(::symlink(path_.c_str(), (open + "/hop").c_str()), 0);
+  EXPECT_FALSE(WriteProfileString(path_, "GECI", "a", "3"));
+}
+
+// The rule is about links: a plain file in a directory others may write is
+// replaced by a rename, which never writes through anything.
+TEST_F(ProfileFileTest, APlainFileInASharedDirectoryIsStillSaved) {
+  ASSERT_EQ(::chmod(dir_.c_str(), 01777), 0);
+  EXPECT_TRUE(WriteProfileString(path_, "GECI", "a", "1"));
+  EXPECT_EQ(ReadProfileString(path_, "GECI", "a"), "1");
+  ::chmod(dir_.c_str(), 0700);
 }
 
 TEST(RunDirectoryTest, IsTheDirectoryOfTheTestProgram) {

@@ -181,5 +181,36 @@ TEST_F(SettingsLocationTest, TheSystemTreeIsNeverTheSettingsDirectory) {
   EXPECT_EQ(ChooseSettingsDirectory(run, {xdg, ""}), run);
 }
 
+// A settings directory reached through a link counts under the same rule as
+// a link to gcsz.ini: here root plays the other user, who made orvane/ a link
+// (to a directory the user owns) in a shared configuration directory.
+TEST_F(SettingsLocationTest, AConfigDirectoryLinkOnlyWhereNobodyElseCouldPlaceIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
+  const std::string run = Dir("run", 0555);
+  const std::string real = Dir("real", 0700);
+  struct Case {
+    const char* what;
+    mode_t xdgMode;
+    bool linkIsTheUsers;
+    bool chosen;
+  };
+  const Case cases[] = {
+      {"the user's own link in the user's own directory", 0700, true, true},
+      {"the user's own link in a world-writable directory", 01777, true, false},
+      {"another user's link in the user's directory", 0700, false, false},
+      {"another user's link in a world-writable directory", 01777, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(base_ + "/xdg");
+    const std::string xdg = Dir("xdg", c.xdgMode);
+    ASSERT_EQ(::symlink(real.c_str(), (xdg + "/orvane").c_str()), 0);
+    if (c.linkIsTheUsers) {
+      ASSERT_EQ(::lchown((xdg + "/orvane").c_str(), uid_, gid_), 0);
+    }
+    EXPECT_EQ(Choose(run, {xdg, ""}), c.chosen ? xdg + "/orvane" : run);
+  }
+}
+
 }  // namespace
 }  // namespace orvane

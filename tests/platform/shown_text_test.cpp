@@ -86,5 +86,33 @@ TEST(ShownText, CutsLongTextsOnACharacterBoundary) {
   }
 }
 
+// A title from the service must not turn the window title, a label or the
+// desktop's media panel around: "\u202Egnp.exe" would read as "exe.png".
+TEST(ShownText, DropsDirectionAndC1Controls) {
+  const EscapeCase cases[] = {
+      {"right-to-left override, raw", "\xE2\x80\xAE" "gnp.exe", "gnp.exe"},
+      {"right-to-left override, escaped", R"(\u202egnp.exe)", "gnp.exe"},
+      {"every embedding and override", "a\xE2\x80\xAA" "b\xE2\x80\xAB" "c\xE2\x80\xAC" "d\xE2\x80\xAD" "e", "abcde"},
+      {"every isolate", "a\xE2\x81\xA6" "b\xE2\x81\xA7" "c\xE2\x81\xA8" "d\xE2\x81\xA9" "e", "abcde"},
+      {"isolates escaped", R"(x\u2066y\u2069z)", "xyz"},
+      {"C1 control, raw (CSI)", "a\xC2\x9B" "31mb", "a31mb"},
+      {"C1 bounds, raw", "\xC2\x80" "x\xC2\x9F" "y", "xy"},
+      {"C1 control, escaped", R"(a\u0085b\u009bc)", "abc"},
+      // Neighbours of the dropped ranges stay: they are ordinary text.
+      {"no-break space and the letters after C1", "a\xC2\xA0" "b\xC2\xA9", "a\xC2\xA0" "b\xC2\xA9"},
+      {"dashes and quotes of the same block", "\xE2\x80\x94\xE2\x80\x9C\xE2\x80\xA9\xE2\x80\xAF", "\xE2\x80\x94\xE2\x80\x9C\xE2\x80\xA9\xE2\x80\xAF"},
+      {"word joiner and invisible operators", "\xE2\x81\xA0\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x81\xA0\xE2\x81\xA5\xE2\x81\xAA"},
+      {"Arabic text keeps its own direction", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"},
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ShownText(c.raw), c.shown);
+  }
+  // A long run of them does not count against the bound: the text after it shows.
+  std::string flood;
+  for (int i = 0; i < 2000; ++i) flood += "\xE2\x80\xAE";
+  EXPECT_EQ(ShownText(flood + "title"), "title");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -2,7 +2,13 @@
 #include "platform/session/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,7 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <string>
 
 namespace orvane {
@@ -77,23 +88,318 @@ TEST(SingleInstanceNowhere, ANewDirectoryThatCannotBeMadeLeavesTheStartAlone) {
   EXPECT_TRUE(lone.Claim({}));
 }
 
-TEST(SingleInstancePath, LivesInADirectoryOnlyTheUserReaches) {
-  QTemporaryDir runtime;
-  QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-  EXPECT_EQ(SingleInstance::DefaultSocketPath("orvane"),
-            runtime.filePath("orvane.socket").toStdString());
-  // Without it: not a name anyone could take in the shared temporary directory.
+// Sockets of this process, listening and accepted ones alike.
+int OpenSockets() {
+  int n = 0;
+  QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+    if (fd.symLinkTarget().contains(QStringLiteral("socket:"))) ++n;
+  }
+  return n;
+}
+
+// A child process that opens `count` connections to `path` and holds them
+// (and writes nothing) until it is killed.
+pid_t HoldConnections(const std::string& path, int count) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  rlimit room{static_cast<rlim_t>(count + 64), static_cast<rlim_t>(count + 64)};
+  ::setrlimit(RLIMIT_NOFILE, &room);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  for (int i = 0; i < count; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  for (;;) ::pause();
+}
+
+void Reap(pid_t child) {
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
+// Many callers that connect and say nothing: the program holds only a few of
+// them at once, drops each after the read time-out, and still hears a raise.
+TEST_F(SingleInstanceTest, IdleCallersAreBoundedAndTimedOut) {
+  const int before = OpenSockets();
+  int raised = 0;
+  SingleInstance first(path());
+  ASSERT_TRUE(first.Claim([&raised] { ++raised; }));
+  const pid_t flood = HoldConnections(path(), 1200);
+  ASSERT_GT(flood, 0);
+  int most = 0;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < SingleInstance::kReadTimeoutMs / 2) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    most = std::max(most, OpenSockets() - before);
+  }
+  EXPECT_LE(most, 1 + SingleInstance::kMaxConnections);  // the listener and its callers
+
+  // The idle callers are dropped in turn; a later start gets through them.
+  const pid_t later = ::fork();
+  if (later == 0) {
+    SingleInstance second(path());
+    ::_exit(second.Claim({}) ? 1 : 0);
+  }
+  int status = -1;
+  SpinUntil([&] { return ::waitpid(later, &status, WNOHANG) == later; }, 60000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the later start stood down";
+  SpinUntil([&] { return raised == 1; }, 60000);
+  EXPECT_EQ(raised, 1);
+  Reap(flood);
+  SpinUntil([&] { return OpenSockets() - before <= 1; }, 4 * SingleInstance::kReadTimeoutMs);
+  EXPECT_LE(OpenSockets() - before, 1);
+}
+
+// Garbage, an over-long line and a line in pieces.
+TEST_F(SingleInstanceTest, OnlyAWholeRaiseLineRaises) {
+  int raised = 0;
+  SingleInstance first(path());
+  ASSERT_TRUE(first.Claim([&raised] { ++raised; }));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int raises;
+  };
+  const Case cases[] = {
+      {"a raise", "raise\n", 1},
+      {"something else", "quit\n", 0},
+      {"raise without its line end", "raise", 0},
+      {"a long line that starts like a raise", "raise" + std::string(1 << 20, 'x') + "\n", 0},
+      {"two raises on one connection count once", "raise\nraise\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raised = 0;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path().c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::size_t sent = 0;
+    QElapsedTimer t;
+    t.start();
+    while (sent < c.bytes.size() && t.elapsed() < 5000) {
+      const ssize_t n = ::send(fd, c.bytes.data() + sent, c.bytes.size() - sent, MSG_NOSIGNAL);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      if (n < 0 && errno != EAGAIN) break;  // dropped: fine
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ::shutdown(fd, SHUT_WR);
+    SpinUntil([&] { return raised >= 1; }, c.raises ? 5000 : 300);
+    EXPECT_EQ(raised, c.raises);
+    ::close(fd);
+  }
+}
+
+// With no descriptor left, accepting fails with EMFILE: the socket stays, and
+// the callers are served once descriptors are back.
+TEST_F(SingleInstanceTest, RunningOutOfDescriptorsKeepsTheSocket) {
+  int raised = 0;
+  SingleInstance first(path());
+  ASSERT_TRUE(first.Claim([&raised] { ++raised; }));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+    fillers.push_back(fd);
+    if (fillers.size() > 100000) break;
+  }
+  // A caller from another process (it has descriptors of its own).
+  const pid_t caller = ::fork();
+  if (caller == 0) {
+    for (int fd : fillers) ::close(fd);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path().c_str(), sizeof addr.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(1);
+    ::_exit(::send(fd, "raise\n", 6, MSG_NOSIGNAL) == 6 ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(caller, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SpinUntil([] { return false; }, 600);  // the server meets EMFILE meanwhile
+  EXPECT_EQ(raised, 0);
+  for (int fd : fillers) ::close(fd);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(path())).exists());
+  SpinUntil([&] { return raised == 1; }, 5000);
+  EXPECT_EQ(raised, 1);
+  SingleInstance later(path());
+  EXPECT_FALSE(later.Claim({}));
+  SpinUntil([&] { return raised == 2; }, 5000);
+  EXPECT_EQ(raised, 2);
+}
+
+TEST_F(SingleInstanceTest, ReleaseLetsTheNextStartBeFirstAtOnce) {
+  SingleInstance first(path());
+  ASSERT_TRUE(first.Claim({}));
+  first.Release();
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path())));
+  SingleInstance next(path());
+  EXPECT_TRUE(next.Claim({}));
+  first.Release();  // the first's release does not take the next one's socket
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path())));
+}
+
+// Where the socket may live. Another user is a throwaway uid: root makes
+// what that user would have made and hands it over with chown.
+class SocketPlaceTest : public ::testing::Test {
+ protected:
+  static constexpr uid_t kOtherUser = 54321;
+  void SetUp() override {
+    savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+    savedTmp_ = qgetenv("TMPDIR");
+    ASSERT_TRUE(root_.isValid());
+    qputenv("TMPDIR", root_.path().toLocal8Bit());
+  }
+  void TearDown() override {
+    Restore("XDG_RUNTIME_DIR", savedRuntime_);
+    Restore("TMPDIR", savedTmp_);
+  }
+  static void Restore(const char* name, const QByteArray& value) {
+    if (value.isNull()) qunsetenv(name);
+    else qputenv(name, value);
+  }
+  std::string Under(const std::string& name) const { return root_.filePath(QString::fromStdString(name)).toStdString(); }
+  std::string PrivateFallback() const {
+    return Under("orvane-" + std::to_string(::geteuid()));
+  }
+  QTemporaryDir root_;
+  QByteArray savedRuntime_, savedTmp_;
+};
+
+TEST_F(SocketPlaceTest, OnlyInADirectoryThatIsTheUsersAlone) {
+  const bool root = ::geteuid() == 0;
+  enum class Want { Runtime, Fallback, None };
+  struct Case {
+    const char* what;
+    const char* runtime;  // "" unset, else made under the test directory
+    mode_t runtimeMode;
+    bool runtimeIsLink;
+    bool runtimeOthers;
+    const char* fallbackState;  // "missing", "ours", "others", "link", "open"
+    Want want;
+  };
+  const Case cases[] = {
+      {"a private runtime directory", "run", 0700, false, false, "missing", Want::Runtime},
+      {"no runtime directory: a private one is made", "", 0, false, false, "missing", Want::Fallback},
+      {"no runtime directory: the one made earlier", "", 0, false, false, "ours", Want::Fallback},
+      {"a runtime directory open to all", "run", 0777, false, false, "missing", Want::Fallback},
+      {"a runtime directory readable by the group", "run", 0750, false, false, "missing", Want::Fallback},
+      {"a runtime directory that is a link", "run", 0700, true, false, "missing", Want::Fallback},
+      {"another user's runtime directory", "run", 0700, false, true, "missing", Want::Fallback},
+      {"the fallback made first by another user", "", 0, false, false, "others", Want::None},
+      {"the fallback a link to a directory of ours", "", 0, false, false, "link", Want::None},
+      {"the fallback ours but open to all", "", 0, false, false, "open", Want::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if ((c.runtimeOthers || std::string(c.fallbackState) == "others") && !root) {
+      std::fprintf(stderr, "skipped without a second user: %s\n", c.what);
+      continue;
+    }
+    QDir(QString::fromStdString(Under("run"))).removeRecursively();
+    QFile::remove(QString::fromStdString(Under("run")));
+    QDir(QString::fromStdString(Under("real"))).removeRecursively();
+    ::unlink(PrivateFallback().c_str());
+    QDir(QString::fromStdString(PrivateFallback())).removeRecursively();
+    ASSERT_EQ(::mkdir(Under("real").c_str(), 0700), 0);
+
+    if (c.runtime[0] == '\0') {
+      qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+      const std::string run = Under(c.runtime);
+      if (c.runtimeIsLink) {
+        ASSERT_EQ(::symlink(Under("real").c_str(), run.c_str()), 0);
+      } else {
+        ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(run.c_str(), c.runtimeMode), 0);
+        if (c.runtimeOthers) {
+ASSERT_EQ(::chown(run.c_str(), kOtherUser, kOtherUser), 0);
+}
+      }
+      qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(run));
+    }
+    const std::string fallback = PrivateFallback();
+    const std::string state = c.fallbackState;
+    if (state == "ours" || state == "others" || state == "open") {
+      ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+      if (state == "open") {
+ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
+}
+      if (state == "others") {
+ASSERT_EQ(::chown(fallback.c_str(), kOtherUser, kOtherUser), 0);
+}
+    } else if (state == "link") {
+      ASSERT_EQ(::symlink(Under("real").c_str(), fallback.c_str()), 0);
+    }
+
+    const std::string chosen = SingleInstance::DefaultSocketPath("orvane");
+    switch (c.want) {
+      case Want::Runtime:
+        EXPECT_EQ(chosen, Under(c.runtime) + "/orvane.socket");
+        break;
+      case Want::Fallback: {
+        EXPECT_EQ(chosen, fallback + "/orvane.socket");
+        struct stat st {};
+        ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        break;
+      }
+      case Want::None:
+        EXPECT_EQ(chosen, "");
+        break;
+    }
+  }
+}
+
+// What another user could prepare in the shared temporary directory before
+// the user's first start: a listening socket where the old name was, and a
+// directory of the fallback's name holding a socket and a lock held for good.
+// The start neither hangs nor stands down; it runs without a guard.
+TEST_F(SocketPlaceTest, WhatAnotherUserPreparedNeitherStopsNorHoldsAStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
   qunsetenv("XDG_RUNTIME_DIR");
-  const QFileInfo dir(QFileInfo(QString::fromStdString(SingleInstance::DefaultSocketPath("orvane")))
-                          .path());
-  EXPECT_NE(dir.absoluteFilePath(), QDir::temp().absolutePath());
-  EXPECT_EQ(dir.ownerId(), ::getuid());
-  EXPECT_EQ(dir.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup |
-                                 QFile::WriteGroup),
-            QFile::Permissions());
-  if (!saved.isEmpty()) qputenv("XDG_RUNTIME_DIR", saved);
+  ASSERT_EQ(::chmod(root_.path().toLocal8Bit().constData(), 01777), 0);  // as /tmp is
+  const std::string trap = PrivateFallback();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
+    ::mkdir(trap.c_str(), 0777);
+    ::chmod(trap.c_str(), 0777);
+    const int lock = ::open((trap + "/orvane.socket.lock").c_str(), O_RDWR | O_CREAT, 0666);
+    ::flock(lock, LOCK_EX);
+    for (const std::string& name : {trap + "/orvane.socket", trap + ".socket"}) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::strncpy(addr.sun_path, name.c_str(), sizeof addr.sun_path - 1);
+      ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      ::chmod(name.c_str(), 0777);
+      ::listen(fd, 4);
+    }
+    ::write(ready[1], "x", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char x;
+  ASSERT_EQ(::read(ready[0], &x, 1), 1);
+  ::close(ready[0]);
+
+  const std::string chosen = SingleInstance::DefaultSocketPath("orvane");
+  EXPECT_EQ(chosen, "");
+  SingleInstance start(chosen);
+  EXPECT_TRUE(start.Claim({}));
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
 }
 
 }  // namespace

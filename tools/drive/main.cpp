@@ -15,6 +15,7 @@
 
 #include "app/application.h"
 #include "app/desktop_platform.h"
+#include "app/exit_deadline.h"
 #include "platform/session/single_instance.h"
 #include "driver.h"
 #ifdef ORVANE_HAVE_STATION
@@ -160,6 +161,13 @@ int main(int argc, char** argv) {
       code = driver.exitCode();
     }
     first = nullptr;
+    // As the product ends: the socket released and the exit routine bounded.
+    if (instance) {
+      instance->Release();
+      std::fflush(nullptr);
+      if (!screenFile.isEmpty()) QFile::remove(screenFile);
+      orvane::ArmExitDeadline(orvane::kExitDeadline, code);
+    }
   }
   if (!screenFile.isEmpty()) QFile::remove(screenFile);
   return code;

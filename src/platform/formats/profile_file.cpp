@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/formats/owned_path.h"
 #include "platform/formats/text.h"
 
 namespace orvane {
@@ -296,21 +297,6 @@ bool ReplaceFile(const std::string& target, std::string_view bytes, const struct
   return true;
 }
 
-// The file a write goes to: `path` itself, or the file a symbolic link named
-// `path` leads to, so settings kept in a linked file stay in it. A link that
-// leads nowhere gives nothing: it is not replaced by a file of our own.
-std::optional<std::string> WriteTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return path;
-    return std::nullopt;
-  }
-  if (!S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
-  return std::string(resolved);
-}
-
 // Values are single-line: a line break would start a new key in the file.
 std::string OneLine(std::string_view s) {
   std::string out(s);
@@ -403,7 +389,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
 
 bool WriteProfileStrings(const std::string& path, std::string_view section,
                          std::span<const std::pair<std::string_view, std::string_view>> keys) {
-  const std::optional<std::string> target = WriteTarget(path);
+  const std::optional<std::string> target = OwnedWriteTarget(path);
   if (!target) return false;
   // A read-only directory or file pins the settings: it is left as it is,
   // although a rename would only need the directory's permission.

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/formats/owned_path.h"
+
 namespace orvane {
 
 namespace {
@@ -21,8 +23,12 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 // A directory in which this process (its effective user) may create and
 // rename files: the atomic replace of gcsz.ini needs both.
+// A directory reached through a symbolic link counts only when the link
+// passes the same rule as a link to the settings file (MayFollowLink).
 bool IsWritableDirectory(const std::string& path) {
   struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode) && !MayFollowLink(path)) return false;
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }

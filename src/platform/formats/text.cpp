@@ -120,16 +120,38 @@ std::size_t DecodeEscape(std::string_view s, std::size_t i, char32_t& cp) {
   return 6;
 }
 
+// Characters a shown text never carries although they are not ASCII
+// controls: the C1 controls, and the direction embeddings, overrides and
+// isolates, which would turn the rest of a label or a title around
+// ("\u202Egnp.exe" reads as "exe.png").
+bool IsHiddenControl(char32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// The length of the UTF-8 form of such a character at s[i]; 0 for any other.
+std::size_t HiddenControlAt(std::string_view s, std::size_t i) {
+  const auto at = [&](std::size_t k) {
+    return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u;
+  };
+  const unsigned c = at(i);
+  if (c == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F) return 2;
+  if (c != 0xE2) return 0;
+  if (at(i + 1) == 0x80 && at(i + 2) >= 0xAA && at(i + 2) <= 0xAE) return 3;
+  if (at(i + 1) == 0x81 && at(i + 2) >= 0xA6 && at(i + 2) <= 0xA9) return 3;
+  return 0;
+}
+
 // Undoes the escapes of `s`, stopping once `out` holds more than `limit`
 // bytes. With `forDisplay`, line breaks and tabs become blanks and other
-// control characters go.
+// control characters go, the C1 and direction controls with them.
 void Unescape(std::string_view s, std::size_t limit, bool forDisplay, std::string& out) {
   auto put = [&](char32_t cp) {
     if (forDisplay && cp < 0x20) {
       if (cp == '\n' || cp == '\r' || cp == '\t') out.push_back(' ');
       return;
     }
-    if (forDisplay && cp == 0x7F) return;
+    if (forDisplay && (cp == 0x7F || IsHiddenControl(cp))) return;
     AppendUtf8(out, cp);
   };
   std::size_t i = 0;
@@ -144,12 +166,16 @@ void Unescape(std::string_view s, std::size_t limit, bool forDisplay, std::strin
         ++i;
         continue;
       }
+      if (const std::size_t hidden = forDisplay ? HiddenControlAt(s, i) : 0; hidden > 0) {
+        i += hidden;
+        continue;
+      }
       std::size_t run = i;
       const std::size_t room = limit + 1 - out.size();
       const std::size_t stop = plainEnd - i > room ? i + room : plainEnd;
       while (run < stop) {
         const unsigned char r = static_cast<unsigned char>(s[run]);
-        if (forDisplay && (r < 0x20 || r == 0x7F)) break;
+        if (forDisplay && (r < 0x20 || r == 0x7F || HiddenControlAt(s, run) > 0)) break;
         ++run;
       }
       out.append(s.substr(i, run - i));

@@ -68,8 +68,10 @@ inline constexpr std::size_t kShownTextMaxBytes = 1024;
 
 // A value taken raw from the service, as the user is to read it: its JSON
 // escapes undone, line breaks and tabs shown as one blank each, other control
-// characters dropped, and cut to kShownTextMaxBytes on a character boundary.
-// Only the first few kilobytes of `raw` are looked at, however long it is.
+// characters dropped (the C1 controls U+0080-U+009F and the direction
+// controls U+202A-U+202E, U+2066-U+2069 too, raw or as \u escapes), and cut
+// to kShownTextMaxBytes on a character boundary. The reading stops as soon as
+// the bound is passed, however long `raw` is.
 std::string ShownText(std::string_view raw);
 
 // GBK <-> UTF-8 through iconv. Bytes that do not convert are replaced by '?'.

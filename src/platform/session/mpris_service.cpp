@@ -1,5 +1,6 @@
 #include "platform/session/mpris_service.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QDBusAbstractAdaptor>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace orvane {
@@ -40,18 +42,42 @@ QString StatusText(PlaybackStatus status) {
   return QStringLiteral("Stopped");
 }
 
-// A track id is an object path: only letters, digits and '_' may follow the
-// last '/'. Anything else the service sent is spelled out in hex.
-QString TrackPath(const std::string& name, const std::string& trackId) {
+// A published text is cut like a label: at most this many bytes of UTF-8.
+constexpr std::size_t kValueMaxBytes = 1024;
+
+QString Cut(const std::string& s) {
+  std::size_t n = std::min(s.size(), kValueMaxBytes);
+  while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(n));
+}
+
+// A track id is a short object path of our own, whatever the service sent as
+// the song's id: a hash of it (FNV-1a, 64 bits) in hex.
+QString TrackPath(const std::string& trackId) {
   if (trackId.empty()) return kNoTrack;
-  QString element;
+  std::uint64_t h = 14695981039346656037ull;
   for (unsigned char c : trackId) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-      element += QChar(c);
-    else
-      element += QStringLiteral("_%1").arg(c, 2, 16, QChar('0'));
+    h ^= c;
+    h *= 1099511628211ull;
   }
-  return QStringLiteral("/org/mpris/MediaPlayer2/%1/track/t%2").arg(Q(name), element);
+  return QStringLiteral("/org/orvane/track/t%1").arg(h, 16, 16, QChar('0'));
+}
+
+// libdbus stops reading a connection once the messages it has handed out
+// and not yet freed pass 63 MB. One big call does that; when our thread
+// then frees it, libdbus switches reading back on from our thread, which Qt's
+// socket notifier refuses ("cannot be enabled or disabled from another
+// thread"), and the name stays owned but deaf for good. So the limit is set
+// above the largest message a bus carries (128 MiB), twice over: a single
+// call never reaches it. libdbus is the one Qt D-Bus loaded.
+void LiftReceiveLimit(const QDBusConnection& bus) {
+  void* library = ::dlopen("libdbus-1.so.3", RTLD_LAZY | RTLD_NOLOAD);
+  if (library == nullptr) return;
+  using SetSize = void (*)(void*, long);
+  const auto set =
+      reinterpret_cast<SetSize>(::dlsym(library, "dbus_connection_set_max_received_size"));
+  if (set != nullptr && bus.internalPointer() != nullptr) set(bus.internalPointer(), 256L << 20);
+  ::dlclose(library);
 }
 
 }  // namespace
@@ -70,12 +96,14 @@ class MprisObject : public QObject {
   QVariantMap Metadata() const {
     QVariantMap m;
     m.insert(QStringLiteral("mpris:trackid"),
-             QVariant::fromValue(QDBusObjectPath(TrackPath(identity.name, state.trackId))));
+             QVariant::fromValue(QDBusObjectPath(TrackPath(state.trackId))));
     if (state.trackId.empty()) return m;
-    m.insert(QStringLiteral("xesam:title"), Q(state.title));
-    if (!state.artist.empty()) m.insert(QStringLiteral("xesam:artist"), QStringList{Q(state.artist)});
-    if (!state.album.empty()) m.insert(QStringLiteral("xesam:album"), Q(state.album));
-    if (!state.artUrl.empty()) m.insert(QStringLiteral("mpris:artUrl"), Q(state.artUrl));
+    m.insert(QStringLiteral("xesam:title"), Cut(state.title));
+    if (!state.artist.empty()) m.insert(QStringLiteral("xesam:artist"), QStringList{Cut(state.artist)});
+    if (!state.album.empty()) m.insert(QStringLiteral("xesam:album"), Cut(state.album));
+    // A cut address would lead elsewhere: one too long is left out.
+    if (!state.artUrl.empty() && state.artUrl.size() <= kValueMaxBytes)
+      m.insert(QStringLiteral("mpris:artUrl"), Q(state.artUrl));
     if (state.lengthUs > 0)
       m.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qlonglong>(state.lengthUs));
     return m;
@@ -103,8 +131,8 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
   bool CanQuit() const { return true; }
   bool CanRaise() const { return true; }
   bool HasTrackList() const { return false; }
-  QString Identity() const { return Q(o_->identity.identity); }
-  QString DesktopEntry() const { return Q(o_->identity.desktopEntry); }
+  QString Identity() const { return Cut(o_->identity.identity); }
+  QString DesktopEntry() const { return Cut(o_->identity.desktopEntry); }
   QStringList SupportedUriSchemes() const { return {}; }
   QStringList SupportedMimeTypes() const { return {}; }
 
@@ -223,6 +251,7 @@ bool MprisService::Start(const MediaSnapshot& first, const std::string& busAddre
   }
   QDBusConnection& bus = impl_->connection;
   if (!bus.isConnected()) return false;
+  LiftReceiveLimit(bus);
   if (!bus.registerObject(kObjectPath, &impl_->object, QDBusConnection::ExportAdaptors))
     return false;
   const QString name = QStringLiteral("org.mpris.MediaPlayer2.") + Q(impl_->object.identity.name);

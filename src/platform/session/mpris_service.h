@@ -8,6 +8,9 @@
 // out from the event loop afterwards, so a song change that blocks the window
 // never keeps the caller waiting. Volume writes act at once. Publish compares
 // with the last snapshot and emits PropertiesChanged for what differs.
+// Every text published is cut to 1 KB (an art URL longer than that is left
+// out), the track id is /org/orvane/track/t<hash of the song's id>, and a
+// single call of any size the bus carries leaves the service answering.
 
 #include <memory>
 #include <string>

@@ -2,10 +2,16 @@
 // One program per user: the first start listens on a local socket; a later
 // start finds it there, asks it to show its window, and is told to end.
 //
-// The socket lives in $XDG_RUNTIME_DIR (the user's own, mode 0700), else in
-// the private runtime directory Qt makes for the user. A socket left behind
-// by a program that died is taken over. Claims are serialised with a lock
-// file beside the socket, so two starts at the same moment cannot both win.
+// The socket lives only in a directory that is the user's own and nobody
+// else may write, checked with lstat: $XDG_RUNTIME_DIR when it passes, else a
+// private directory made for the purpose in the temporary directory. Where
+// neither can be had there is no guard at all: two copies are better than
+// none. A socket left behind by a program that died is taken over.
+//
+// The socket is plain AF_UNIX, served from the Qt event loop: at most
+// kMaxConnections at once, each closed when its line has not come within
+// kReadTimeoutMs or grows past kMaxMessageBytes. Running out of descriptors
+// never closes the socket: accepting pauses and is tried again.
 
 #include <functional>
 #include <memory>
@@ -15,19 +21,34 @@ namespace orvane {
 
 class SingleInstance {
  public:
-  // `socketPath` is the socket's file; DefaultSocketPath() for the product.
+  static constexpr int kMaxConnections = 8;
+  static constexpr int kReadTimeoutMs = 2000;
+  static constexpr int kMaxMessageBytes = 64;
+
+  // `socketPath` is the socket's file, DefaultSocketPath() for the product;
+  // empty for no guard.
   explicit SingleInstance(std::string socketPath);
-  ~SingleInstance();
+  ~SingleInstance();  // Release()
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
+  // $XDG_RUNTIME_DIR/<program>.socket when that directory is private (an
+  // absolute path, a directory and not a link, the user's, mode without group
+  // or other bits); else <tmp>/<program>-<uid>/<program>.socket, the
+  // directory made with mode 0700 when missing and then checked the same
+  // way ($TMPDIR, else /tmp); empty when neither passes.
   static std::string DefaultSocketPath(const std::string& program);
 
   // True: this is the first start and now listens; each later start runs
   // `onRaise` from the event loop. False: another start is running and has
-  // been asked to raise its window. When no socket can be made at all (no
-  // writable directory), this start runs on its own: true.
+  // been asked to raise its window. Without a socket path, or when no socket
+  // can be made or the running copy does not take the call within a second,
+  // this start runs on its own: true.
   bool Claim(std::function<void()> onRaise);
+
+  // Stops listening and removes the socket, so that a new start is first at
+  // once while this process ends.
+  void Release();
 
  private:
   class Impl;
