@@ -23,6 +23,7 @@
 #include "station/station.h"
 #include "support/fake_ui.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
@@ -34,11 +35,8 @@ namespace fs = std::filesystem;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvane-window-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    runDirectory_ = tmpl;
+    runDirectory_ = dir_.path();
   }
-  void TearDown() override { fs::remove_all(runDirectory_); }
 
   // Builds the program state and the window as start-up does, against `api`.
   void Start(const std::string& api) {
@@ -97,6 +95,7 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_FALSE(fs::exists(SettingsPath()));  // nothing written at start
   }
 
+  TempDir dir_{"orvane-window"};
   std::string runDirectory_;
   ProgramState state_;
   QtDesktop desktop_{true};

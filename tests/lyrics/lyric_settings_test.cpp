@@ -21,6 +21,7 @@
 #include "player/media_player.h"
 #include "support/fake_ui.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
@@ -82,15 +83,11 @@ void AddPanel(FakeUi& ui) {
 class LyricSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvane-lyrics-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    ctx_.runDirectory = tmpl;
+    ctx_.runDirectory = dir_.path();
     state_.lyricsWindow = std::make_unique<FakeLyricsWindow>(log_);
     AddPanel(ui_);
     ui_.onWait = [this](int ms) { log_.push_back("wait " + std::to_string(ms)); };
   }
-  void TearDown() override { fs::remove_all(ctx_.runDirectory); }
-
   std::string Path() const { return ctx_.runDirectory + "/gcsz.ini"; }
   void WriteSettings(const std::string& utf8) const {
     std::ofstream(Path(), std::ios::binary) << Utf8ToGbk(utf8);
@@ -100,6 +97,7 @@ class LyricSettingsTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  TempDir dir_{"orvane-lyrics"};
   std::vector<std::string> log_;
   ProgramState state_;
   FakeUi ui_;
