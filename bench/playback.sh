@@ -29,7 +29,7 @@ service=http://127.0.0.1:$port
 
 # 1. Click to playing, one song after another.
 script=""
-for _ in $(seq "$songs"); do script+=$'click 下一曲\nwaitstate 3 5000\n'; done
+for _ in $(seq "$songs"); do script+=$'click next\nwaitstate 3 5000\n'; done
 script+=$'close\n'
 printf '%s' "$script" | "$drive" --service "$service" --run-dir "$run" 2>/dev/null |
   python3 -c '
@@ -51,7 +51,7 @@ songs_urls=()
 for f in tools/station/fixtures/audio/*; do songs_urls+=("$service/audio/$(basename "$f")"); done
 
 program_run() {
-  printf 'click 下一曲\nclick 歌词显示\nwait 2000\nstats\nwait %d\nstats\nclose\n' "$((seconds * 1000))" |
+  printf 'click next\nclick desktop-lyrics\nwait 2000\nstats\nwait %d\nstats\nclose\n' "$((seconds * 1000))" |
     "$drive" --service "$service" --run-dir "$run" 2>/dev/null |
     python3 -c '
 import json, sys

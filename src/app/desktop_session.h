@@ -23,7 +23,7 @@ class TrayIcon;
 
 // What the desktop's media controls see. The status follows the window's
 // playback look, as the user sees it: stopped before the first song, paused
-// while 继续播放 shows, playing otherwise. Texts have their JSON slash
+// while the continue button shows, playing otherwise. Texts have their JSON slash
 // escapes undone; the volume is the slider's 1 to 100 as 0.01 to 1.0.
 MediaSnapshot TakeMediaSnapshot(const Context& ctx);
 

@@ -1,9 +1,9 @@
 #pragma once
 // The main window's keys. Each does what a click does:
 //   Space         pause or continue (the button that shows acts)
-//   Right, N      the next song (下一曲)
-//   L             show or hide the desktop lyrics (歌词显示)
-//   Ctrl+C        copy the song's title and artist (a press on 标签1)
+//   Right, N      the next song (next)
+//   L             show or hide the desktop lyrics (desktop-lyrics)
+//   Ctrl+C        copy the song's title and artist (a press on title)
 // A picture button that has the focus (Tab) takes Space and Enter itself.
 
 #include "core/context.h"

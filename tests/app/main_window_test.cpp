@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    runDirectory_ = dir_.path();
+    settingsDirectory_ = dir_.path();
   }
 
   // Builds the program state and the window as start-up does, against `api`.
@@ -46,13 +46,13 @@ class MainWindowTest : public ::testing::Test {
     state_.service.music = api;
     ui_ = std::make_unique<QtUi>(MainWindowLayout());
     ctx_ = std::make_unique<Context>(
-        Context{state_, *ui_, desktop_, desktop_, desktop_, http_, runDirectory_});
+        Context{state_, *ui_, desktop_, desktop_, desktop_, http_, settingsDirectory_});
     ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this] { OnMainWindowClosing(*ctx_); });
     BindWindowBehaviours(*ctx_);
     OnMainWindowCreated(*ctx_);
   }
 
-  std::string SettingsPath() const { return runDirectory_ + "/gcsz.ini"; }
+  std::string SettingsPath() const { return settingsDirectory_ + "/gcsz.ini"; }
   std::string SettingsBytes() const {
     std::ifstream in(SettingsPath(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -96,7 +96,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   TempDir dir_{"orvane-window"};
-  std::string runDirectory_;
+  std::string settingsDirectory_;
   ProgramState state_;
   QtDesktop desktop_{true};
   FakeHttpGetter http_;
