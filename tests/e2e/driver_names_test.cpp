@@ -16,25 +16,31 @@ TEST(DriverNames, EnglishAndLayoutNamesReachTheSameControls) {
   station::Station st;
   ASSERT_TRUE(st.Start());
   QTemporaryDir run;
-  // Opened by one name, closed by the other; a choice and a check box by
-  // their English names, then undone by their layout names.
+  // The panel opened by one name and closed by the other, both ways round;
+  // a choice and a check box by their English names, undone by their layout
+  // names.
   const DriveResult r = RunDrive(st.BaseUrl(), run.path().toStdString(),
-                                 "click settings\nselect font 2\ncheck italic 1\ndump\n"
-                                 "select 字体型号 0\ncheck 字体倾斜 0\ndump\n"
-                                 "click 设置\ndump\nclose\n");
+                                 "dump\nclick settings\nselect font 2\ncheck italic 1\ndump\n"
+                                 "select 字体型号 0\ncheck 字体倾斜 0\ndump\nclick 设置2\ndump\n"
+                                 "click 设置\ndump\nclick apply-settings\ndump\nclose\n");
   ASSERT_TRUE(r.finished) << r.stderrText.toStdString();
   const auto dumps = r.dumps();
-  ASSERT_EQ(dumps.size(), 3u);
+  ASSERT_EQ(dumps.size(), 6u);
+  auto panelLeft = [](const QJsonObject& dump) { return Control(dump, "外形框1")["left"].toInt(); };
+  const int closed = panelLeft(dumps[0]);
+  const int open[] = {panelLeft(dumps[1]), panelLeft(dumps[4])};
+  const int closedAgain[] = {panelLeft(dumps[3]), panelLeft(dumps[5])};
+  EXPECT_NE(open[0], closed);
+  EXPECT_EQ(open[1], open[0]);
+  EXPECT_EQ(closedAgain[0], closed);
+  EXPECT_EQ(closedAgain[1], closed);
 
-  EXPECT_TRUE(Control(dumps[0], "外形框1")["visible"].toBool());
-  EXPECT_EQ(Control(dumps[0], "字体型号")["selected"].toInt(), 2);
-  EXPECT_TRUE(Control(dumps[0], "字体倾斜")["checked"].toBool());
-  EXPECT_TRUE(Control(dumps[0], "font").isEmpty());  // the dump's keys are the layout names
+  EXPECT_EQ(Control(dumps[1], "字体型号")["selected"].toInt(), 2);
+  EXPECT_TRUE(Control(dumps[1], "字体倾斜")["checked"].toBool());
+  EXPECT_TRUE(Control(dumps[1], "font").isEmpty());  // the dump's keys are the layout names
 
-  EXPECT_EQ(Control(dumps[1], "字体型号")["selected"].toInt(), 0);
-  EXPECT_FALSE(Control(dumps[1], "字体倾斜")["checked"].toBool());
-
-  EXPECT_FALSE(Control(dumps[2], "外形框1")["visible"].toBool());
+  EXPECT_EQ(Control(dumps[2], "字体型号")["selected"].toInt(), 0);
+  EXPECT_FALSE(Control(dumps[2], "字体倾斜")["checked"].toBool());
 }
 
 }  // namespace
