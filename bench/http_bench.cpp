@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "http/http_request.h"
-#include "http/raw_server.h"
+#include "support/raw_server.h"
 #include "overlay/lyrics_window.h"
 #include "platform/net/curl_request_component.h"
 #include "platform/net/curl_transfer.h"

@@ -21,7 +21,7 @@ drive=$build/tools/drive/orvane-drive
 run=$(mktemp -d)
 # The station runs in a process of its own, so only the program is measured.
 port=$((20000 + RANDOM % 20000))
-"$build/tests/station/orvane-station" --port "$port" >/dev/null 2>&1 &
+"$build/tools/station/orvane-station" --port "$port" >/dev/null 2>&1 &
 station=$!
 trap 'kill $station 2>/dev/null; rm -rf "$run"' EXIT
 for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/j/v2/channel_info?id=-10" && break; sleep 0.1; done
@@ -29,7 +29,7 @@ service=http://127.0.0.1:$port
 
 # 1. Click to playing, one song after another.
 script=""
-for _ in $(seq "$songs"); do script+=$'click 下一曲\nwaitstate 3 5000\n'; done
+for _ in $(seq "$songs"); do script+=$'click next\nwaitstate 3 5000\n'; done
 script+=$'close\n'
 printf '%s' "$script" | "$drive" --service "$service" --run-dir "$run" 2>/dev/null |
   python3 -c '
@@ -48,10 +48,10 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 mapfile -t mpv_options < <(grep -o 'SetOption(core, "[a-z-]*", "[^"]*")' src/platform/media/mpv_media_control.cpp |
   sed -E 's/SetOption\(core, "([^"]+)", "([^"]*)"\)/--\1=\2/')
 songs_urls=()
-for f in tests/station/fixtures/audio/*; do songs_urls+=("$service/audio/$(basename "$f")"); done
+for f in tools/station/fixtures/audio/*; do songs_urls+=("$service/audio/$(basename "$f")"); done
 
 program_run() {
-  printf 'click 下一曲\nclick 歌词显示\nwait 2000\nstats\nwait %d\nstats\nclose\n' "$((seconds * 1000))" |
+  printf 'click next\nclick desktop-lyrics\nwait 2000\nstats\nwait %d\nstats\nclose\n' "$((seconds * 1000))" |
     "$drive" --service "$service" --run-dir "$run" 2>/dev/null |
     python3 -c '
 import json, sys

@@ -2,9 +2,9 @@
 // The main window's keys. Each submits a command (app/commands.h), which does
 // what a click does:
 //   Space, Play/Pause key   pause a song that is on, else play
-//   Right, N, Next key      the next song (下一曲)
-//   L                       show or hide the desktop lyrics (歌词显示)
-//   Ctrl+C                  copy the song's title and artist (a press on 标签1)
+//   Right, N, Next key      the next song (next)
+//   L                       show or hide the desktop lyrics (desktop-lyrics)
+//   Ctrl+C                  copy the song's title and artist (a press on title)
 // A picture button that has the focus (Tab) takes Space and Enter itself.
 
 namespace orvane {

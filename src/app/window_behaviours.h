@@ -13,10 +13,10 @@ namespace orvane {
 // before it. Allocates nothing: it runs ten times a second.
 void DockAtScreenEdge(Ui& ui, const Screen& screen);
 
-// "音量：" followed by the slider position, into 提示.
+// "音量：" followed by the slider position, into the tip line.
 void ShowVolumeTip(Ui& ui);
 
-// 滑块条1 position changed: the player's volume and the tip follow the slider.
+// volume-slider position changed: the player's volume and the tip follow the slider.
 void OnSliderMoved(Context& ctx);
 
 void BindWindowBehaviours(Context& ctx);

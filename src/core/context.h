@@ -19,7 +19,7 @@ struct Context {
   Clipboard& clipboard;
   Shell& shell;
   HttpGetter& http;          // the toolkit's blocking GET: covers and album pages
-  std::string runDirectory;  // where gcsz.ini lives, without a trailing '/'
+  std::string settingsDirectory;  // where gcsz.ini lives, without a trailing '/'
 };
 
 }  // namespace orvane

@@ -2,7 +2,10 @@
 // The main window's controls, one identifier each, spelled once. The layout
 // table (app/main_window_layout.cpp) builds the window from these and every
 // handler addresses a control through them; the text of each is the control's
-// layout name, which the driver's scripts use.
+// layout name. kControlNames below gives each an English name as well, which
+// the driver's scripts and the comments use.
+
+#include <string_view>
 
 #include "platform/toolkit/ui.h"
 
@@ -53,5 +56,61 @@ inline constexpr ControlId kGradientChooser{"文字渐变"};
 inline constexpr ControlId kDockTimer{"时钟1"};
 inline constexpr ControlId kTipTimer{"时钟2"};
 inline constexpr ControlId kLyricTimer{"times"};
+
+// English names for the controls. The driver accepts either name; its dump
+// keeps the layout names.
+struct ControlName {
+  std::string_view english;
+  ControlId id;
+};
+
+inline constexpr ControlName kControlNames[] = {
+    {"player-area", kPlayerArea},
+    {"settings-panel", kSettingsPanel},
+    {"title", kTitleLabel},
+    {"lyric", kLyricLabel},
+    {"time", kTimeLabel},
+    {"bit-rate", kBitRateLabel},
+    {"channel", kChannelLabel},
+    {"tip", kTip},
+    {"cover", kCover},
+    {"indicator", kIndicator},
+    {"pause", kPauseButton},
+    {"continue", kContinueButton},
+    {"next", kNextButton},
+    {"similar", kSimilarButton},
+    {"desktop-lyrics", kLyricsButton},
+    {"volume", kVolumeButton},
+    {"settings", kSettingsButton},
+    {"channel-chooser", kChooser},
+    {"volume-slider", kVolumeSlider},
+    {"progress", kGreenBar},
+    {"progress-track", kGreyBar},
+    {"apply-settings", kApplyButton},
+    {"settings-group", kSettingsGroup},
+    {"font-captions", kFontCaptions},
+    {"colour-captions", kColourCaptions},
+    {"font", kFontChooser},
+    {"font-size", kSizeChooser},
+    {"bold", kBoldBox},
+    {"italic", kItalicBox},
+    {"underline", kUnderlineBox},
+    {"text-colour-1", kTextColour1},
+    {"text-colour-2", kTextColour2},
+    {"outline-colour", kOutlineColour},
+    {"gradient", kGradientChooser},
+    {"dock-timer", kDockTimer},
+    {"tip-timer", kTipTimer},
+    {"lyric-timer", kLyricTimer},
+};
+
+// The control an English name stands for; any other text is taken as a layout
+// name. The result refers to `name`'s characters when it is not in the table.
+constexpr ControlId ControlNamed(std::string_view name) {
+  for (const ControlName& control : kControlNames) {
+    if (control.english == name) return control.id;
+  }
+  return ControlId(name);
+}
 
 }  // namespace orvane

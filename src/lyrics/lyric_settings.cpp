@@ -74,7 +74,7 @@ void ApplyTextStyle(Context& ctx) {
 }  // namespace
 
 std::string LyricSettingsPath(const Context& ctx) {
-  return ctx.runDirectory + "/" + kLyricSettingsFile;
+  return ctx.settingsDirectory + "/" + kLyricSettingsFile;
 }
 
 std::int32_t SettingNumber(std::string_view text) {

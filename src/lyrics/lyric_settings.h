@@ -1,6 +1,6 @@
 #pragma once
 // The nine lyric display settings: they live in the controls of the settings
-// panel (设置分组框1) and in gcsz.ini, section GECI, nowhere else.
+// panel (settings-group) and in gcsz.ini, section GECI, nowhere else.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace orvane {
 inline constexpr char kLyricSettingsFile[] = "gcsz.ini";
 inline constexpr char kLyricSettingsSection[] = "GECI";
 
-// ctx.runDirectory + "/gcsz.ini", built afresh for every read and write.
+// ctx.settingsDirectory + "/gcsz.ini", built afresh for every read and write.
 std::string LyricSettingsPath(const Context& ctx);
 
 // A stored number as atof reads a decimal number (leading blanks, sign,
@@ -28,9 +28,9 @@ std::int32_t SettingNumber(std::string_view text);
 void LoadLyricSettings(Context& ctx);
 // Writes the panel's nine values, one key per write, in the file's key order.
 void SaveLyricSettings(Context& ctx);
-// 设置2 clicked: font, render, wait; style, render, wait; save; close the panel.
+// apply-settings clicked: font, render, wait; style, render, wait; save; close the panel.
 void ApplyLyricSettings(Context& ctx);
-// 歌词显示 clicked: hides the volume slider and shows or hides the overlay.
+// desktop-lyrics clicked: hides the volume slider and shows or hides the overlay.
 void ToggleOverlay(Context& ctx);
 
 void BindLyricSettings(Context& ctx);

@@ -2,7 +2,7 @@
 // The lyric timer `times` (500 ms while a song is on): at the end of a song it
 // stops itself and asks for the next one; while the song plays it writes the
 // time read-out, the progress bar and the lyric line of the current second to
-// 标签2 and the overlay.
+// the lyric label and the overlay.
 
 #include "core/context.h"
 

@@ -31,8 +31,14 @@ enum GradientMode : int { kGradientSolid = 0, kGradientTwoColour = 1, kGradientM
 // Window handle of the overlay: the top-level widget that shows the picture.
 using WindowHandle = QWidget*;
 
-// Start-up step: everything the overlay's windows need before the first Create.
+// Start-up step: everything the overlay's windows need before the first Create
+// (once per process, with a Qt application): the font substitutions below, the
+// overlays' shared window procedure, and the hooks that let the overlays close
+// when the application quits or the desktop session ends.
 void RegisterLyricsWindowClass();
+// Qt's own fallback for a Windows family name ("SimHei", "微软雅黑", ...) goes
+// to an installed family that stands in for it, glyph by glyph too.
+void SubstituteInstalledFontsForWindowsFamilies();
 
 // Colour value 0x00BBGGRR plus alpha -> 0xAARRGGBB. Without useAlpha the
 // result is opaque; otherwise alpha is clamped to 0..255.

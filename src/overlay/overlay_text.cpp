@@ -92,12 +92,7 @@ std::optional<QFont> CreateFontFromList(std::string_view families, float pixelSi
   return std::nullopt;
 }
 
-void RegisterLyricsWindowClass() {
-  static bool registered = false;
-  if (registered || QGuiApplication::instance() == nullptr) return;
-  registered = true;
-  // Qt's own fallback for a Windows family name goes to the installed one,
-  // glyph by glyph too.
+void SubstituteInstalledFontsForWindowsFamilies() {
   for (const FamilyMapping& mapping : kFamilyMappings) {
     QStringList installed;
     for (const char* name : mapping.installed) {
@@ -108,6 +103,13 @@ void RegisterLyricsWindowClass() {
       QFont::insertSubstitutions(QString::fromUtf8(name), installed);
     }
   }
+}
+
+void RegisterLyricsWindowClass() {
+  static bool registered = false;
+  if (registered || QGuiApplication::instance() == nullptr) return;
+  registered = true;
+  SubstituteInstalledFontsForWindowsFamilies();
   DefaultWindowProc::Instance();
   // The application's own quit asks every window to close first and gives up
   // when one refuses: an overlay that refuses closing would keep the program

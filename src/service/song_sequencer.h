@@ -46,12 +46,12 @@ void ContinueWaiting(Context& ctx, RetryClock::time_point now);
 // Hands the stream to the player with the volume slider's position.
 void StartPlayback(Context& ctx, std::string_view url);
 
-// 相似歌曲: switches to the channel the album page links to (its "cid="),
+// similar clicked: switches to the channel the album page links to (its "cid="),
 // labels it with the playing song's artist and plays from it. The page is
 // fetched only when its address stays on the music site.
 void PlaySimilar(Context& ctx);
 
-// Binds 相似歌曲 Clicked to PlaySimilar.
+// Binds similar's Clicked to PlaySimilar.
 void BindSequencer(Context& ctx);
 
 }  // namespace orvane

@@ -23,6 +23,7 @@
 #include "station/station.h"
 #include "support/fake_ui.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
@@ -34,11 +35,8 @@ namespace fs = std::filesystem;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvane-window-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    runDirectory_ = tmpl;
+    settingsDirectory_ = dir_.path();
   }
-  void TearDown() override { fs::remove_all(runDirectory_); }
 
   // Builds the program state and the window as start-up does, against `api`.
   void Start(const std::string& api) {
@@ -48,13 +46,13 @@ class MainWindowTest : public ::testing::Test {
     state_.service.music = api;
     ui_ = std::make_unique<QtUi>(MainWindowLayout());
     ctx_ = std::make_unique<Context>(
-        Context{state_, *ui_, desktop_, desktop_, desktop_, http_, runDirectory_});
+        Context{state_, *ui_, desktop_, desktop_, desktop_, http_, settingsDirectory_});
     ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this] { OnMainWindowClosing(*ctx_); });
     BindWindowBehaviours(*ctx_);
     OnMainWindowCreated(*ctx_);
   }
 
-  std::string SettingsPath() const { return runDirectory_ + "/gcsz.ini"; }
+  std::string SettingsPath() const { return settingsDirectory_ + "/gcsz.ini"; }
   std::string SettingsBytes() const {
     std::ifstream in(SettingsPath(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -97,7 +95,8 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_FALSE(fs::exists(SettingsPath()));  // nothing written at start
   }
 
-  std::string runDirectory_;
+  TempDir dir_{"orvane-window"};
+  std::string settingsDirectory_;
   ProgramState state_;
   QtDesktop desktop_{true};
   FakeHttpGetter http_;

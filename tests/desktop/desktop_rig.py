@@ -593,7 +593,7 @@ class Rig:
     def check_overlay(self, name, d, program, x, main):
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
         x.pointer(SW // 2, 200)
-        program.send("click 歌词显示")
+        program.send("click desktop-lyrics")
         overlay = poll("the overlay", lambda: x.find("NimbraLyricsWindow"), timeout=10)
         poll("the overlay to be mapped", lambda: (x.info(overlay) or {}).get("viewable"), 10)
         program.wait(300)
@@ -721,7 +721,7 @@ class Rig:
         on, nothing of the lines before."""
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
         program.send(f"queue {self.LINE_SONGS}")
-        program.send("click 下一曲")
+        program.send("click next")
         lines = []
         deadline = time.monotonic() + 40
         while time.monotonic() < deadline:
@@ -732,7 +732,7 @@ class Rig:
             if text == self.LAST_LINE:
                 break
         # Paused on the last line, the overlay keeps it.
-        program.send("click 暂停按钮")
+        program.send("click pause")
         program.wait(500)
         dumped = program.dump()
         c("ten line changes reached the overlay",
@@ -765,7 +765,7 @@ class Rig:
         program.wait(500)
         instance = program.ask("instance")["instance"]
         c("runs on Wayland", instance["platform"] == "wayland", instance["platform"])
-        program.send("click 歌词显示")
+        program.send("click desktop-lyrics")
         program.wait(500)
         program.send("minimize")
         program.wait(300)

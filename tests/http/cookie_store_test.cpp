@@ -7,7 +7,7 @@
 #include "http/extract_between.h"
 #include "http/fake_request_component.h"
 #include "http/http_request.h"
-#include "http/raw_server.h"
+#include "support/raw_server.h"
 #include "http/ready_state_sink.h"
 
 namespace orvane {

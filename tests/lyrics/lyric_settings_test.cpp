@@ -21,6 +21,7 @@
 #include "player/media_player.h"
 #include "support/fake_ui.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
@@ -82,16 +83,12 @@ void AddPanel(FakeUi& ui) {
 class LyricSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvane-lyrics-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    ctx_.runDirectory = tmpl;
+    ctx_.settingsDirectory = dir_.path();
     state_.lyricsWindow = std::make_unique<FakeLyricsWindow>(log_);
     AddPanel(ui_);
     ui_.onWait = [this](int ms) { log_.push_back("wait " + std::to_string(ms)); };
   }
-  void TearDown() override { fs::remove_all(ctx_.runDirectory); }
-
-  std::string Path() const { return ctx_.runDirectory + "/gcsz.ini"; }
+  std::string Path() const { return ctx_.settingsDirectory + "/gcsz.ini"; }
   void WriteSettings(const std::string& utf8) const {
     std::ofstream(Path(), std::ios::binary) << Utf8ToGbk(utf8);
   }
@@ -100,6 +97,7 @@ class LyricSettingsTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  TempDir dir_{"orvane-lyrics"};
   std::vector<std::string> log_;
   ProgramState state_;
   FakeUi ui_;
@@ -275,7 +273,7 @@ TEST_F(LyricSettingsTest, SaveWritesTheNineKeysInOrderInGbk) {
 }
 
 TEST_F(LyricSettingsTest, SaveIntoAnUnwritablePlaceIsSilent) {
-  ctx_.runDirectory += "/missing/dir";
+  ctx_.settingsDirectory += "/missing/dir";
   SaveLyricSettings(ctx_);
   EXPECT_FALSE(fs::exists(Path()));
 }
@@ -401,15 +399,15 @@ std::string Holds(const std::string& path) {
 }
 
 TEST_F(LyricSettingsTest, WhatStandsAtTheSettingsPath) {
-  const std::string base = ctx_.runDirectory;
+  const std::string base = ctx_.settingsDirectory;
   int n = 0;
   for (const FileCase& c : kFileCases) {
     SCOPED_TRACE(c.what);
-    ctx_.runDirectory = base + "/case" + std::to_string(n++);
-    fs::create_directory(ctx_.runDirectory);
+    ctx_.settingsDirectory = base + "/case" + std::to_string(n++);
+    fs::create_directory(ctx_.settingsDirectory);
     ui_ = FakeUi();
     AddPanel(ui_);
-    c.make(ctx_.runDirectory, Path());
+    c.make(ctx_.settingsDirectory, Path());
     const std::string before = Holds(Path());
 
     LoadLyricSettings(ctx_);
@@ -434,13 +432,13 @@ TEST_F(LyricSettingsTest, WhatStandsAtTheSettingsPath) {
     if (std::string(c.what).starts_with("symbolic")) {
       EXPECT_TRUE(S_ISLNK(st.st_mode));  // still the link, not a file of our own
     }
-    ::chmod(ctx_.runDirectory.c_str(), 0755);
-    for (const auto& e : fs::directory_iterator(ctx_.runDirectory)) {
+    ::chmod(ctx_.settingsDirectory.c_str(), 0755);
+    for (const auto& e : fs::directory_iterator(ctx_.settingsDirectory)) {
       EXPECT_EQ(e.path().filename().string().find("gcsz.ini."), std::string::npos)
           << "temporary file left: " << e.path();
     }
   }
-  ctx_.runDirectory = base;
+  ctx_.settingsDirectory = base;
 }
 
 TEST(SettingNumber, ReadsDecimalNumbersOnlyAndStaysInRange) {

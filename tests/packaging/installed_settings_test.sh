@@ -44,12 +44,12 @@ wait "$pid" 2>/dev/null || true
 # Change the overlay's look and apply it; close; start again and look.
 config=$home/.config
 run "${as_user[@]}" "$prefix/bin/orvane-drive" --station >"$tmp/first.jsonl" 2>"$tmp/first.err" <<'SCRIPT' ||
-click 设置
-select 字体型号 2
-select 字体大小 5
-check 字体倾斜 1
-colour 颜色选择器1 16711680
-click 设置2
+click settings
+select font 2
+select font-size 5
+check italic 1
+colour text-colour-1 16711680
+click apply-settings
 close
 SCRIPT
   { cat "$tmp/first.err"; fail "first run"; }

@@ -25,6 +25,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "core/control_ids.h"
 #include "json_writer.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/session/mpris_service.h"
@@ -234,19 +235,19 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
   const std::string& cmd = w[0];
   long long a = 0, b = 0;
   if (cmd == "click" && w.size() == 2) {
-    ui.Click(ControlId(w[1]));
+    ui.Click(ControlNamed(w[1]));
   } else if (cmd == "press" && w.size() == 2) {
-    ui.Press(ControlId(w[1]));
+    ui.Press(ControlNamed(w[1]));
   } else if (cmd == "release" && w.size() == 2) {
-    ui.Release(ControlId(w[1]));
+    ui.Release(ControlNamed(w[1]));
   } else if (cmd == "select" && w.size() == 3 && ToInt(w[2], a)) {
-    ui.Select(ControlId(w[1]), static_cast<int>(a));
+    ui.Select(ControlNamed(w[1]), static_cast<int>(a));
   } else if (cmd == "slide" && w.size() == 3 && ToInt(w[2], a)) {
-    ui.Slide(ControlId(w[1]), static_cast<int>(a));
+    ui.Slide(ControlNamed(w[1]), static_cast<int>(a));
   } else if (cmd == "check" && w.size() == 3 && ToInt(w[2], a)) {
-    ui.CheckBox(ControlId(w[1]), a != 0);
+    ui.CheckBox(ControlNamed(w[1]), a != 0);
   } else if (cmd == "colour" && w.size() == 3 && ToInt(w[2], a)) {
-    ui.PickColour(ControlId(w[1]), static_cast<std::int32_t>(a));
+    ui.PickColour(ControlNamed(w[1]), static_cast<std::int32_t>(a));
   } else if (cmd == "wait" && w.size() == 2 && ToInt(w[1], a)) {
     Wait(static_cast<int>(a));
   } else if (cmd == "pointer" && w.size() == 3 && ToInt(w[1], a) && ToInt(w[2], b)) {

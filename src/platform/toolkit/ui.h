@@ -6,8 +6,9 @@
 // user-interface thread only.
 //
 // Controls are named by ControlId, whose text is the layout name in UTF-8
-// ("标签1", "暂停按钮", "时钟1"); the main window itself is Ui::kWindow. The
-// program's identifiers are spelled once, in core/control_ids.h: a bare string
+// ("标签1", "暂停按钮", "时钟1": title, pause, dock-timer); the main window
+// itself is Ui::kWindow. The program's identifiers are spelled once, with
+// their English names, in core/control_ids.h: a bare string
 // does not convert, so a misspelt name cannot reach a call. Reading a property
 // of a control that is not there, or one that does not apply to the control,
 // yields the empty value (0, false, ""); writing one does nothing.
@@ -76,7 +77,7 @@ class Ui {
   virtual MousePointer Pointer(ControlId name) const = 0;
   virtual void SetPointer(ControlId name, MousePointer pointer) = 0;
 
-  // animation running (图片框2).
+  // animation running (the playing indicator).
   virtual bool AnimationRunning(ControlId name) const = 0;
   virtual void SetAnimationRunning(ControlId name, bool running) = 0;
 

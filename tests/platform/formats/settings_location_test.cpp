@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace orvane {
 namespace {
 
@@ -23,9 +25,7 @@ namespace fs = std::filesystem;
 class SettingsLocationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvane-location-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    base_ = tmpl;
+    base_ = dir_.path();
     ::chmod(base_.c_str(), 0755);
     if (::geteuid() == 0) {
       const passwd* pw = ::getpwnam("nobody");
@@ -37,12 +37,6 @@ class SettingsLocationTest : public ::testing::Test {
       gid_ = ::getegid();
     }
     ASSERT_EQ(::chown(base_.c_str(), uid_, gid_), 0);
-  }
-  void TearDown() override {
-    for (auto& entry : fs::recursive_directory_iterator(base_)) {
-      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-    }
-    fs::remove_all(base_);
   }
 
   // A directory under the fixture owned by the user the choice runs as.
@@ -91,6 +85,7 @@ class SettingsLocationTest : public ::testing::Test {
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
   }
 
+  TempDir dir_{"orvane-location"};
   std::string base_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;

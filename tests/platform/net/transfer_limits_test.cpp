@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "http/raw_server.h"
+#include "support/raw_server.h"
 #include "platform/net/curl_http_getter.h"
 #include "platform/net/curl_request_component.h"
 #include "platform/net/transfer_wait.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "player/media_player.h"
+#include "platform/media/media_control.h"
 #include "station/station.h"
 
 namespace orvane {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/media/mpv_media_control.h"
-#include "player/media_player.h"
+#include "platform/media/media_control.h"
 #include "station/station_fixtures.h"
 
 namespace orvane {

@@ -34,7 +34,7 @@ std::string PlaylistBody(const SongFixture& song, const std::string& baseUrl);
 std::string ChannelInfoBody(std::string_view id);
 std::string AlbumPageBody(const AlbumFixture& album, const std::string& baseUrl);
 
-// The bytes of tests/station/fixtures/<relative>, empty when missing.
+// The bytes of tools/station/fixtures/<relative>, empty when missing.
 std::string ReadFixture(std::string_view relative);
 std::string FixtureDirectory();
 

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "http/http_request.h"
-#include "http/raw_server.h"
+#include "support/raw_server.h"
 #include "platform/formats/text.h"
 #include "platform/net/curl_http_getter.h"
 

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/formats/text.h"
+#include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
@@ -28,12 +29,9 @@ namespace fs = std::filesystem;
 class ProfileFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvane-profile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = temp_.path();
     path_ = dir_ + "/gcsz.ini";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void WriteRaw(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
   std::string ReadRaw() const {
@@ -41,6 +39,7 @@ class ProfileFileTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  TempDir temp_{"orvane-profile"};
   std::string dir_;
   std::string path_;
 };
