@@ -104,10 +104,10 @@ void MpvMediaControl::Impl::OnEndFile(const mpv_event_end_file& end) {
       Fail(Mpv().error_string(end.error));
       break;
     case MPV_END_FILE_REASON_REDIRECT:
-      // A playlist in place of the stream: follow its first entry.
-      entry = end.playlist_insert_id;
-      entryStarted = false;
-      phase = Phase::kLoading;
+      // A playlist in place of the stream. None is followed (see the options):
+      // should one get through all the same, it ends the song.
+      StopPlayback();
+      Fail("a playlist, not a song");
       break;
     default:
       phase = Phase::kStopped;

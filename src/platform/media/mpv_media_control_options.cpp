@@ -115,6 +115,18 @@ bool MpvMediaControl::Impl::Start() {
   SetOption(core, "audio-fallback-to-null", "yes");
   // A playlist fetched from the network may not point at local files.
   SetOption(core, "load-unsafe-playlists", "no");
+  // A song is one audio file. libmpv's own playlist reader takes a playlist of
+  // any size whole (2,000,000 entries: over a gigabyte) and follows entries
+  // that lead back to it for ever; FFmpeg's readers of playlists and
+  // manifests (HLS, DASH, concat) open further addresses of their own. So
+  // only FFmpeg's readers of audio files are used, and those, and the network
+  // reader of the stream, may reach nothing but the network: a playlist
+  // behind a stream URL fails like any unplayable song.
+  SetOption(core, "demuxer", "lavf");
+  SetOption(core, "demuxer-lavf-o",
+            "format_whitelist=[mp3,mov,aac,ogg,flac,wav],"
+            "protocol_whitelist=[http,https,tcp,tls,httpproxy]");
+  SetOption(core, "stream-lavf-o", "protocol_whitelist=[http,https,tcp,tls,httpproxy]");
   // libmpv takes any certificate unless told otherwise; a stream is checked
   // like every other request: against the system's store, names included.
   SetOption(core, "tls-verify", "yes");
