@@ -3,6 +3,7 @@
 // HLS streams that point at local files. Each must end as a song that cannot
 // be played (the lyric tick moves on), without following the entries and
 // without opening a local file.
+#include <netdb.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http/raw_server.h"
 #include "platform/media/mpv_media_control.h"
@@ -161,6 +163,50 @@ TEST(MpvHostileStreams, HlsNamingLocalFilesOpensNone) {
         15s));
     EXPECT_FALSE(c.file.Opened());
   }
+}
+
+// True when `host` resolves to 127.0.0.1, where the station listens.
+bool ResolvesToStation(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
+  bool station = false;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next)
+    station |= reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr ==
+               htonl(INADDR_LOOPBACK);
+  ::freeaddrinfo(found);
+  return station;
+}
+
+TEST(MpvHostileStreams, StreamsNeverReachTheLocalNetworkWhenRefused) {
+  Station station;
+  ASSERT_TRUE(station.Start());
+  const std::string rest =
+      ":" + std::to_string(station.port()) + "/audio/" + Station::Songs()[0].audioFile;
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  // A name only the resolver knows to be local: looked up off the caller's thread.
+  const bool nameIsLocal = ResolvesToStation(name);
+
+  std::vector<std::string> urls = {"http://127.0.0.1" + rest, "http://localhost" + rest,
+                                   "http://2130706433" + rest, "http://[::ffff:127.0.0.1]" + rest};
+  if (nameIsLocal) urls.push_back("http://" + std::string(name) + rest);
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    MpvMediaControl control(MpvSettings{.nullAudio = true, .allowLocalAddresses = false});
+    control.SetUrl(url);
+    EXPECT_TRUE(WaitFor([&] { return control.PlayState() == kPlayStateReady; }, 10s));
+    EXPECT_EQ(control.StatusText(), "Cannot play (a local address)");
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(station.Requests(Endpoint::Audio).empty());
+
+  // Allowed, the same name plays: the refusals above were the rule's.
+  if (!nameIsLocal) GTEST_SKIP() << "the host name does not resolve to 127.0.0.1 here";
+  MpvMediaControl allowed(MpvSettings{.nullAudio = true});
+  allowed.SetUrl("http://" + std::string(name) + rest);
+  EXPECT_TRUE(WaitFor([&] { return allowed.PlayState() == kPlayStatePlaying; }, 10s));
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ MpvMediaControl::MpvMediaControl(MpvSettings settings) : impl_(std::make_unique<
 }
 
 MpvMediaControl::~MpvMediaControl() {
+  if (impl_->lookupGate) {
+    // A look-up still running finds no control to hand its answer to.
+    std::lock_guard lock(impl_->lookupGate->mu);
+    impl_->lookupGate->owner = nullptr;
+  }
   if (!impl_->mpv) return;
   {
     std::lock_guard lock(impl_->mu);

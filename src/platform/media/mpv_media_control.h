@@ -70,6 +70,11 @@ struct MpvSettings {
   // Certificates that https streams are checked against. Empty: the system's
   // store, the bundle libcurl checks the service's requests against.
   std::string caFile{};
+  // False: a stream whose host is, or is found to be, a loopback, link-local
+  // or private address fails like an unplayable song (state 10) and never
+  // reaches libmpv. The program allows these only when the service itself is
+  // on such an address.
+  bool allowLocalAddresses = true;
 };
 
 class MpvMediaControl : public MediaControl {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -171,6 +172,15 @@ struct MpvMediaControl::Impl {
     int no = 0;
     pause = false;
     Mpv().set_property_async(mpv, mpv_parts::kUntracked, "pause", MPV_FORMAT_FLAG, &no);
+    if (settings.allowLocalAddresses) {
+      SendLoad(playUrl);
+    } else {
+      LoadIfNotLocal(playUrl);
+    }
+  }
+
+  // Hands the load to libmpv. Called with mu held.
+  void SendLoad(const std::string& playUrl) {
     const std::string proxy = mpv_parts::StreamProxyFor(playUrl);
     const char* proxyValue = proxy.c_str();
     Mpv().set_property_async(mpv, mpv_parts::kUntracked, "http-proxy", MPV_FORMAT_STRING, &proxyValue);
@@ -180,6 +190,17 @@ struct MpvMediaControl::Impl {
       Fail("cannot queue the load");
     }
   }
+
+  // The stream's host is looked up first (mpv_media_control_address.cpp):
+  // a local address fails the song, any other is handed on by SendLoad.
+  // Called with mu held; a name is looked up on a thread of its own.
+  void LoadIfNotLocal(const std::string& playUrl);
+  // What a lookup still running reaches: nothing once the control is gone.
+  struct LookupGate {
+    std::mutex mu;
+    Impl* owner = nullptr;
+  };
+  std::shared_ptr<LookupGate> lookupGate;
 
   void StopPlayback() {
     ++generation;
