@@ -115,7 +115,7 @@ TEST(MpvHostileStreams, PlaylistsInPlaceOfASongAreNotFollowed) {
     std::this_thread::sleep_for(300ms);  // whatever would follow has had its chance
     EXPECT_EQ(control.PlayState(), kPlayStateReady);
     EXPECT_EQ(control.LoadRequests(), 1);
-    EXPECT_LE(server.Requests().size() - asked, 2u);  // the playlist itself, nothing it names
+    EXPECT_LE(server.Requests().size() - asked, 2u);  // the playlist itself (probed and read), nothing it names
     EXPECT_TRUE(station.Requests(Endpoint::Audio).empty());
   }
 }
@@ -182,8 +182,8 @@ bool ResolvesToStation(const std::string& host) {
 TEST(MpvHostileStreams, StreamsNeverReachTheLocalNetworkWhenRefused) {
   Station station;
   ASSERT_TRUE(station.Start());
-  const std::string rest =
-      ":" + std::to_string(station.port()) + "/audio/" + Station::Songs()[0].audioFile;
+  std::string rest = ":";
+  rest += std::to_string(station.port()) + "/audio/" + Station::Songs()[0].audioFile;
   char name[256] = {};
   ::gethostname(name, sizeof name - 1);
   // A name only the resolver knows to be local: looked up off the caller's thread.

@@ -35,8 +35,10 @@
 //                    first PlayState() read after the end, which turns it into
 //   1 stopped        ... stopped. Also after Stop() and after SetUrl("").
 //  10 ready          the song could not be played: END_FILE with reason ERROR
-//                    (404, refused, time-out, garbage), a loadfile refused by
-//                    libmpv, a URL that is not http/https (never handed to
+//                    (404, refused, time-out, garbage, a playlist or manifest
+//                    in place of an audio file), a loadfile refused by
+//                    libmpv, a URL that is not http/https or (when not
+//                    allowed) leads to a local address (never handed to
 //                    libmpv), or 9/6 held for longer than stallSeconds (the
 //                    song is then stopped)
 // A lyric tick therefore moves on from every song: a finished one after one

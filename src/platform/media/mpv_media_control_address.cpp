@@ -17,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/formats/network_address.h"
 #include "platform/media/mpv_media_control_parts.h"
@@ -70,7 +72,7 @@ void MpvMediaControl::Impl::LoadIfNotLocal(const std::string& playUrl) {
     lookupGate = std::make_shared<LookupGate>();
     lookupGate->owner = this;
   }
-  std::thread([gate = lookupGate, host, playUrl, load = generation] {
+  auto lookUp = [gate = lookupGate, host, playUrl, load = generation] {
     const Where answer = Locate(host, false);
     std::lock_guard gateLock(gate->mu);
     Impl* m = gate->owner;
@@ -84,7 +86,13 @@ void MpvMediaControl::Impl::LoadIfNotLocal(const std::string& playUrl) {
       return;
     }
     m->SendLoad(playUrl);  // a name that cannot be found fails in libmpv, as it would have
-  }).detach();
+  };
+  try {
+    std::thread(std::move(lookUp)).detach();
+  } catch (const std::system_error&) {  // no thread to be had
+    replyPending = false;
+    Fail("cannot look the address up");
+  }
 }
 
 }  // namespace orvane
