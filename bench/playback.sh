@@ -5,7 +5,7 @@
 #   - peak resident memory over that minute
 # beside its floor, measured in the same run and interleaved with it: Debian's
 # mpv playing the station's songs in a loop with the options the program gives
-# libmpv (read from src/platform/media/mpv_media_control.cpp), null audio.
+# libmpv (read from src/platform/media/mpv_media_control_options.cpp), null audio.
 # Goals: program CPU at most 1.5 x mpv's, peak RSS at most mpv's + 25 MB.
 #   bench/playback.sh [BUILD_DIR] [SECONDS] [SONGS]
 #   REPS=5 bench/playback.sh          (REPS program and mpv runs each, default 3)
@@ -45,7 +45,7 @@ print(f"click to playing: median {statistics.median(ms):.0f} ms over {len(ms)} s
 # 2. A minute of playback with the overlay shown, REPS times, and as often the
 # floor: bare mpv with the program's own options, the same songs in a loop.
 load() { cut -d' ' -f1-3 /proc/loadavg; }
-mapfile -t mpv_options < <(grep -o 'SetOption(core, "[a-z-]*", "[^"]*")' src/platform/media/mpv_media_control.cpp |
+mapfile -t mpv_options < <(grep -o 'SetOption(core, "[a-z-]*", "[^"]*")' src/platform/media/mpv_media_control_options.cpp |
   sed -E 's/SetOption\(core, "([^"]+)", "([^"]*)"\)/--\1=\2/')
 songs_urls=()
 for f in tools/station/fixtures/audio/*; do songs_urls+=("$service/audio/$(basename "$f")"); done

@@ -19,6 +19,7 @@
 #include "lyrics/lyric_tick.h"
 #include "overlay/lyrics_window.h"
 #include "platform/desktop/qt_desktop.h"
+#include "platform/formats/network_address.h"
 #include "platform/formats/profile_file.h"
 #include "platform/formats/settings_location.h"
 #include "platform/media/mpv_media_control.h"
@@ -89,8 +90,13 @@ void Application::Start() {
   std::setlocale(LC_NUMERIC, "C");
 
   // The program-wide objects, in declaration order.
+  // Covers, album pages and streams come from wherever the service names; the
+  // user's own network is out of their reach unless the service lives there.
+  const bool serviceIsLocal = IsLocalHostLiteral(UrlHost(options_.service.api)) ||
+                              IsLocalHostLiteral(UrlHost(options_.service.music));
   MpvSettings playerOptions;
   playerOptions.nullAudio = options_.nullAudio;
+  playerOptions.allowLocalAddresses = serviceIsLocal;
   state_.player = std::make_unique<MediaPlayer>(std::make_shared<MpvMediaControl>(playerOptions));
   state_.lyricsWindow = std::make_unique<LyricsWindow>();
   state_.httpRequest = std::make_unique<HttpRequest>();
@@ -101,7 +107,8 @@ void Application::Start() {
 
   // Load the main window: controls, handlers, then the creation handler.
   desktop_ = std::make_unique<QtDesktop>(options_.recordUrls);
-  http_ = std::make_unique<CurlHttpGetter>();
+  http_ = std::make_unique<CurlHttpGetter>(
+      TransferLimits{.maxBytes = kPictureBodyCap, .allowLocalAddresses = serviceIsLocal});
   ui_ = std::make_unique<QtUi>(MainWindowLayout());
   context_ = std::make_unique<Context>(
       Context{state_, *ui_, *desktop_, *desktop_, *desktop_, *http_, settingsDirectory_});

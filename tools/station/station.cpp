@@ -144,6 +144,8 @@ struct Station::Impl {
       case Fault::PngBomb:
       case Fault::SvgCover:
       case Fault::StreamHalf:
+      case Fault::PlaylistBomb:
+      case Fault::SelfPlaylist:
         res.set_content(std::move(body), contentType.c_str());
         return;
       case Fault::Delay:
@@ -328,6 +330,32 @@ struct Station::Impl {
               const std::size_t half = shared->size() / 2;
               if (offset >= half) return false;
               return sink.write(shared->data() + offset, half - offset);
+            });
+        return;
+      }
+      if (found != faults.end() && (found->second.fault == Fault::PlaylistBomb ||
+                                    found->second.fault == Fault::SelfPlaylist)) {
+        const bool bomb = found->second.fault == Fault::PlaylistBomb;
+        if (found->second.times > 0 && --found->second.times == 0) faults.erase(found);
+        const std::string self = "http://127.0.0.1:" + std::to_string(port) + req.path;
+        if (!bomb) {
+          res.set_content("#EXTM3U\n" + self + "\n", "audio/x-mpegurl");
+          return;
+        }
+        // Made a block at a time, so the station itself stays small.
+        constexpr long kEntries = 2'000'000;
+        constexpr long kPerBlock = 10'000;
+        auto next = std::make_shared<long>(0);  // the next block to send
+        res.set_chunked_content_provider(
+            "audio/x-mpegurl", [self, next](std::size_t, httplib::DataSink& sink) {
+              const long block = (*next)++;
+              if (block * kPerBlock >= kEntries) {
+                sink.done();
+                return true;
+              }
+              std::string text = block == 0 ? "#EXTM3U\n" : "";
+              for (long i = 0; i < kPerBlock; ++i) text += self + "\n";
+              return sink.write(text.data(), text.size());
             });
         return;
       }

@@ -44,6 +44,8 @@ enum class Fault {
   BigCover,      // Cover only: a real 8192 x 8192 JPEG (LargeJpeg)
   PngBomb,       // Cover only: a real 8192 x 8192 PNG that deflates 1000:1 (PngBomb)
   SvgCover,      // Cover only: an SVG whose picture is a local file (SvgReferencing)
+  PlaylistBomb,  // Audio only: an m3u playlist of 2,000,000 entries (90 MB), made as it is sent
+  SelfPlaylist,  // Audio only: an m3u playlist whose one entry is its own URL
 };
 
 struct FaultSpec {

@@ -16,7 +16,7 @@ constexpr std::array<std::pair<std::string_view, Endpoint>, 7> kEndpoints{{
     {"cookies", Endpoint::Cookies},
 }};
 
-constexpr std::array<std::pair<std::string_view, Fault>, 17> kFaults{{
+constexpr std::array<std::pair<std::string_view, Fault>, 19> kFaults{{
     {"none", Fault::None},
     {"delay", Fault::Delay},
     {"hang", Fault::Hang},
@@ -34,6 +34,8 @@ constexpr std::array<std::pair<std::string_view, Fault>, 17> kFaults{{
     {"bigcover", Fault::BigCover},
     {"pngbomb", Fault::PngBomb},
     {"svgcover", Fault::SvgCover},
+    {"playlistbomb", Fault::PlaylistBomb},
+    {"selfplaylist", Fault::SelfPlaylist},
 }};
 
 }  // namespace

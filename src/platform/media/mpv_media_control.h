@@ -35,8 +35,10 @@
 //                    first PlayState() read after the end, which turns it into
 //   1 stopped        ... stopped. Also after Stop() and after SetUrl("").
 //  10 ready          the song could not be played: END_FILE with reason ERROR
-//                    (404, refused, time-out, garbage), a loadfile refused by
-//                    libmpv, a URL that is not http/https (never handed to
+//                    (404, refused, time-out, garbage, a playlist or manifest
+//                    in place of an audio file), a loadfile refused by
+//                    libmpv, a URL that is not http/https or (when not
+//                    allowed) leads to a local address (never handed to
 //                    libmpv), or 9/6 held for longer than stallSeconds (the
 //                    song is then stopped)
 // A lyric tick therefore moves on from every song: a finished one after one
@@ -70,6 +72,11 @@ struct MpvSettings {
   // Certificates that https streams are checked against. Empty: the system's
   // store, the bundle libcurl checks the service's requests against.
   std::string caFile{};
+  // False: a stream whose host is, or is found to be, a loopback, link-local
+  // or private address fails like an unplayable song (state 10) and never
+  // reaches libmpv. The program allows these only when the service itself is
+  // on such an address.
+  bool allowLocalAddresses = true;
 };
 
 class MpvMediaControl : public MediaControl {

@@ -1,7 +1,11 @@
 #include "platform/net/curl_transfer.h"
 
-#include <algorithm>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/formats/network_address.h"
 #include "platform/formats/text.h"
 
 namespace orvane {
@@ -9,6 +13,21 @@ namespace {
 
 long Clamp(long value, long low, long high) {
   return std::min(std::max(value, low), high);
+}
+
+// libcurl takes its proxy from these (http_proxy in lower case only).
+bool ProxyConfigured() {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+curl_socket_t OpenPublicSocket(void*, curlsocktype purpose, curl_sockaddr* address) {
+  if (purpose == CURLSOCKTYPE_IPCXN && IsLocalNetworkAddress(&address->addr))
+    return CURL_SOCKET_BAD;  // libcurl tries the name's next address, then fails as refused
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 }  // namespace
@@ -52,6 +71,8 @@ void ApplyTransferLimits(CURL* easy, const TransferLimits& limits) {
   Curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   Curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  if (!limits.allowLocalAddresses && !ProxyConfigured())
+    Curl().easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenPublicSocket);
 }
 
 CURLcode PerformWaiting(CURLM* multi, CURL* easy) {

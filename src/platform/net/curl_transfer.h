@@ -35,6 +35,12 @@ struct TransferLimits {
   // Certificate authorities trusted in place of the system's store (a PEM
   // file); empty: the system's. Tests trust a certificate of their own so.
   std::string caFile = {};
+  // False: no connection is made to a loopback, link-local or private address
+  // (network_address.h), whatever name, literal or redirect led there; the
+  // transfer fails as refused. Decided by the address about to be connected,
+  // so names that resolve there are caught too. Through a proxy the address
+  // is the proxy's: the check then stands aside and the proxy decides.
+  bool allowLocalAddresses = true;
 };
 
 // True when `url` starts with "http://" or "https://" (any letter case).
