@@ -18,6 +18,7 @@ class QtUi;
 class QtDesktop;
 class CurlHttpGetter;
 class TransferWait;
+class ListenerWindow;
 
 struct ApplicationOptions {
   ServiceAddresses service;
@@ -55,6 +56,7 @@ class Application {
   QtDesktop& desktop() { return *desktop_; }
   Context& context() { return *context_; }
   DesktopSession& session() { return *session_; }
+  ListenerWindow& listener() { return *listener_; }
   const std::string& runDirectory() const { return options_.runDirectory; }
   // Where gcsz.ini lives: the run directory, or the user's configuration
   // directory when the run directory cannot be written (ChooseSettingsDirectory).
@@ -74,6 +76,7 @@ class Application {
   std::unique_ptr<Context> context_;
   std::unique_ptr<DesktopSession> session_;
   std::unique_ptr<TransferWait> transferWait_;
+  std::unique_ptr<ListenerWindow> listener_;
   bool closed_ = false;
   int raises_ = 0;
   bool exited_ = false;

@@ -12,6 +12,7 @@
 #include "core/context.h"
 #include "platform/session/media_session.h"
 
+class QMenu;
 class QTimer;
 
 namespace orvane {
@@ -92,6 +93,10 @@ class DesktopSession {
   // Brings the MPRIS2 state and the tray's tooltip up to date now (also done
   // four times a second).
   void Refresh();
+
+  // Puts `items` (a submenu, e.g. the listener's) into the tray menu before
+  // 显示窗口; nothing without a tray.
+  void AddTrayMenu(QMenu* items);
 
  private:
   void StartTray();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/listener_actions.h"
 #include "app/playback_controls.h"
 #include "core/window_metrics.h"
 #include "lyrics/lyric_settings.h"
@@ -25,6 +26,12 @@ void RunKeyCommand(Context& ctx, KeyCommand command) {
     case KeyCommand::CopySongInfo:
       OnTitlePressed(ctx);
       break;
+    case KeyCommand::Heart:
+      ToggleHeart(ctx);
+      break;
+    case KeyCommand::NeverAgain:
+      NeverAgain(ctx);
+      break;
   }
 }
 
@@ -37,6 +44,8 @@ void BindKeys(Context& ctx, QtKeyFilter& keys) {
       {QKeyCombination(Qt::Key_MediaNext), KeyCommand::NextSong},
       {QKeyCombination(Qt::Key_L), KeyCommand::ToggleLyrics},
       {QKeyCombination(Qt::ControlModifier, Qt::Key_C), KeyCommand::CopySongInfo},
+      {QKeyCombination(Qt::Key_F), KeyCommand::Heart},
+      {QKeyCombination(Qt::Key_D), KeyCommand::NeverAgain},
   };
   for (const auto& [key, command] : table)
     keys.Bind(key, [&ctx, command = command] { RunKeyCommand(ctx, command); });

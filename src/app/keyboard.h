@@ -4,6 +4,8 @@
 //   Right, N      the next song (下一曲)
 //   L             show or hide the desktop lyrics (歌词显示)
 //   Ctrl+C        copy the song's title and artist (a press on 标签1)
+//   F             heart the song, or take the heart back
+//   D             never play the song again
 // A picture button that has the focus (Tab) takes Space and Enter itself.
 
 #include "core/context.h"
@@ -12,7 +14,7 @@ namespace orvane {
 
 class QtKeyFilter;
 
-enum class KeyCommand { PauseOrContinue, NextSong, ToggleLyrics, CopySongInfo };
+enum class KeyCommand { PauseOrContinue, NextSong, ToggleLyrics, CopySongInfo, Heart, NeverAgain };
 
 void RunKeyCommand(Context& ctx, KeyCommand command);
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/listener_state.h"
+
 namespace orvane {
 
 // The three long-lived objects are owned here but built above this layer; a
@@ -65,6 +67,7 @@ struct ProgramState {
   // Qt: RegisterLyricsWindowClass keeps its own once-only flag.
   ServiceAddresses service;
   SongRetry retry;
+  ListenerState listener;
 };
 
 }  // namespace orvane
