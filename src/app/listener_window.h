@@ -39,10 +39,12 @@ class ListenerWindow {
 
  private:
   void FillHistory();
+  class RightClickFilter;
   Context& ctx_;
   QWidget* window_;
   QLabel* heart_;
   std::unique_ptr<QTimer> refresh_;
+  std::unique_ptr<RightClickFilter> rightClicks_;
   QDialog* history_ = nullptr;
   QTreeWidget* list_ = nullptr;
   bool shownHeart_ = false;

@@ -200,6 +200,7 @@ void Driver::Action(const std::vector<std::string>& w, const std::string& line) 
   } else if (name == "never-again" && w.size() == 2) {
     NeverAgain(ctx);
   } else if (name == "history" && w.size() == 2) {
+    app_.listener().ShowHistory();  // as the menu item does
     History();
   } else {
     return Error("unknown action: " + line);
