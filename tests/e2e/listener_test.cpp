@@ -166,6 +166,27 @@ TEST(Listener, SignedOutNothingChangesAndTheHistoryOutlivesARestart) {
   EXPECT_EQ(ModeOf(run.path() + "/history.json"), 0600u);
 }
 
+// Signed out, "never again" is kept locally: the song is asked past, but at
+// most three more requests in a row, then it plays after all.
+TEST(Listener, SignedOutNeverAgainSkipsTheSongAtMostThreeTimes) {
+  QTemporaryDir run;
+  auto r = RunDrive("", run.path().toStdString(),
+                    "queue 1001\nclick 下一曲\nwaitstate 3 8000\n"
+                    "queue 1001 1002\nkey D\ndump\nrequests playlist\n"
+                    "queue 1001 1001 1001 1001 1003\nclick 下一曲\ndump\nrequests playlist\n"
+                    "close\n",
+                    120000, {"--station"});
+  ASSERT_TRUE(r.finished) << r.stderrText.toStdString();
+  const auto dumps = r.dumps();
+  ASSERT_EQ(dumps.size(), 2u) << r.stderrText.toStdString();
+  EXPECT_EQ(SongOf(dumps[0])["sid"].toString(), "1002");
+  EXPECT_EQ(SongOf(dumps[1])["sid"].toString(), "1001") << "after three more requests it plays";
+  std::vector<int> counts;
+  for (const QJsonObject& line : r.lines)
+    if (line.contains("requests")) counts.push_back(line["count"].toInt());
+  EXPECT_EQ(counts, (std::vector<int>{3, 7}));
+}
+
 TEST(Listener, FirefoxSessionPlaysTheRedHeartChannelUntilSignOut) {
   Station st;
   ASSERT_TRUE(st.Start());
