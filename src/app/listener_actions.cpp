@@ -7,6 +7,7 @@
 #include "platform/formats/private_file.h"
 #include "platform/formats/session_cookies.h"
 #include "platform/formats/text.h"
+#include "platform/session/secret_store.h"
 #include "service/listener_requests.h"
 #include "service/service_requests.h"
 #include "service/song_sequencer.h"
@@ -49,9 +50,14 @@ void LoadListener(ProgramState& state, const std::string& settingsDirectory) {
   if (settingsDirectory.empty()) return;
   listener.sessionPath = settingsDirectory + "/" + kSessionFileName;
   listener.historyPath = settingsDirectory + "/" + kHistoryFileName;
+  listener.secretStore = SecretStoreAvailable();
   std::string kept;
-  if (ReadPrivateFile(listener.sessionPath, kSessionFileMaxBytes, kept))
-    listener.session = SessionFromCookieText(kept);
+  if (listener.secretStore) {
+    kept = ReadSecret(kSessionSecretKey).value_or("");
+  }
+  // A session kept in the file before the store was there is still read.
+  if (kept.empty()) ReadPrivateFile(listener.sessionPath, kSessionFileMaxBytes, kept);
+  listener.session = SessionFromCookieText(kept);
   listener.history = LoadHistory(listener.historyPath);
 }
 

@@ -11,12 +11,15 @@
 namespace orvane {
 
 inline constexpr char kSessionFileName[] = "session";
+inline constexpr char kSessionSecretKey[] = "douban-session";
 
 struct ListenerState {
   // "dbcl2=V;ck=V;bid=V;": empty while nobody is signed in. A secret: never
   // shown, never logged, kept only in its own 0600 file.
   std::string session;
-  std::string sessionPath;  // where the session is kept; "" keeps it in memory only
+  std::string sessionPath;  // the file that keeps the session; "" keeps it in memory only
+  // A Secret Service was running at start: the session is kept there, not in the file.
+  bool secretStore = false;
   bool heart = false;       // the song now on has a heart
   ListenHistory history;
   std::string historyPath;  // "" keeps the history in memory only

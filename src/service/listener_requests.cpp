@@ -6,6 +6,7 @@
 #include "http/http_request.h"
 #include "platform/formats/private_file.h"
 #include "platform/formats/session_cookies.h"
+#include "platform/session/secret_store.h"
 #include "service/service_requests.h"
 
 namespace orvane {
@@ -57,15 +58,22 @@ bool ExtractLike(std::string_view response) {
 }
 
 void KeepSession(ProgramState& state, std::string session) {
-  state.listener.session = std::move(session);
-  if (!state.listener.sessionPath.empty())
-    WritePrivateFile(state.listener.sessionPath, state.listener.session);
+  ListenerState& listener = state.listener;
+  listener.session = std::move(session);
+  // The desktop's secret store where there is one; else the 0600 file.
+  if (listener.secretStore && WriteSecret(kSessionSecretKey, listener.session)) {
+    if (!listener.sessionPath.empty()) RemovePrivateFile(listener.sessionPath);
+    return;
+  }
+  if (!listener.sessionPath.empty()) WritePrivateFile(listener.sessionPath, listener.session);
 }
 
 void ForgetSession(ProgramState& state) {
-  state.listener.session.clear();
+  ListenerState& listener = state.listener;
+  listener.session.clear();
   if (state.httpRequest) state.httpRequest->ReplaceCookies({});
-  if (!state.listener.sessionPath.empty()) RemovePrivateFile(state.listener.sessionPath);
+  if (listener.secretStore) DeleteSecret(kSessionSecretKey);
+  if (!listener.sessionPath.empty()) RemovePrivateFile(listener.sessionPath);
 }
 
 }  // namespace orvane

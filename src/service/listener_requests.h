@@ -34,8 +34,9 @@ bool ReportTaken(std::string_view answer);
 // The playlist answer's "like" for its first song: true for 1.
 bool ExtractLike(std::string_view response);
 
-// Keeps the session (the settings directory's 0600 file) or forgets it
-// everywhere: memory, the request object's store and the file.
+// Keeps the session (in the Secret Service when one was running at start,
+// else the settings directory's 0600 file) or forgets it everywhere: memory,
+// the request object's store, the secret store and the file.
 void KeepSession(ProgramState& state, std::string session);
 void ForgetSession(ProgramState& state);
 

@@ -25,6 +25,13 @@ using station::Endpoint;
 using station::RecordedRequest;
 using station::Station;
 
+// These runs keep the session in the file: never in the secret store of a
+// desktop the tests happen to run in (the secret store has its own test).
+struct NoSessionBus : ::testing::Environment {
+  void SetUp() override { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+};
+const auto* const kNoSessionBus = ::testing::AddGlobalTestEnvironment(new NoSessionBus);
+
 const std::string kPasted =
     std::string("Cookie: bid=Bq7hT2; ll=\"108288\"; dbcl2=") + station::kSessionDbcl2 + "; ck=Zz9";
 constexpr char kPlaylistQuery[] =
