@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QWidget>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/listener_actions.h"
+#include "app/listener_window.h"
 #include "app/main_window.h"
 #include "app/main_window_layout.h"
 #include "app/playback_controls.h"
@@ -101,6 +104,8 @@ void Application::Start() {
   state_.lyricsWindow = std::make_unique<LyricsWindow>();
   state_.httpRequest = std::make_unique<HttpRequest>();
   state_.service = options_.service;
+  // The listener's session and history, before the first request goes out.
+  LoadListener(state_, settingsDirectory_);
 
   // The overlay's set-up before any overlay window exists.
   RegisterLyricsWindowClass();
@@ -152,6 +157,12 @@ void Application::Start() {
   // The desktop's side doors: keys, MPRIS2, the tray. The window is up first.
   session_ = std::make_unique<DesktopSession>(ctx, *ui_, *commands_);
   session_->Start(options_.session);
+
+  listener_ = std::make_unique<ListenerWindow>(ctx, ui_->window());
+  auto* listenerItems = new QMenu(QStringLiteral("我的电台"));
+  listener_->AddItems(listenerItems);
+  session_->AddTrayMenu(listenerItems);
+  if (!session_->tray()) delete listenerItems;
 }
 
 void Application::Raise() {
@@ -174,6 +185,7 @@ void Application::ExitRoutine() {
   exited_ = true;
   // The desktop's requests end first, then the timers, so no handler runs on
   // a half-released state.
+  listener_.reset();
   session_.reset();
   if (commands_) commands_->Close();
   SetTransferWait(nullptr);

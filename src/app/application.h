@@ -19,6 +19,7 @@ class QtUi;
 class QtDesktop;
 class CurlHttpGetter;
 class TransferWait;
+class ListenerWindow;
 
 struct ApplicationOptions {
   ServiceAddresses service;
@@ -58,6 +59,7 @@ class Application {
   DesktopSession& session() { return *session_; }
   // The keys', the tray's, MPRIS2's and the one-copy socket's way in.
   CommandPath& commands() { return *commands_; }
+  ListenerWindow& listener() { return *listener_; }
   const std::string& runDirectory() const { return options_.runDirectory; }
   // Where gcsz.ini lives: the run directory, or the user's configuration
   // directory when the run directory cannot be written (ChooseSettingsDirectory).
@@ -78,6 +80,7 @@ class Application {
   std::unique_ptr<CommandPath> commands_;
   std::unique_ptr<DesktopSession> session_;
   std::unique_ptr<TransferWait> transferWait_;
+  std::unique_ptr<ListenerWindow> listener_;
   bool closed_ = false;
   int raises_ = 0;
   bool exited_ = false;

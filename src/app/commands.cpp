@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "app/listener_actions.h"
 #include "app/playback_controls.h"
 #include "app/window_behaviours.h"
 #include "core/control_ids.h"
@@ -134,6 +135,12 @@ void CommandPath::Run(const Call& call) {
       break;
     case Command::CopySongInfo:
       OnTitlePressed(ctx);
+      break;
+    case Command::Heart:
+      ToggleHeart(ctx);
+      break;
+    case Command::NeverAgain:
+      NeverAgain(ctx);
       break;
   }
 }

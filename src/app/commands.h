@@ -40,6 +40,8 @@ enum class Command {
   ShowWindow,
   Quit,          // as the title bar's close button: the settings are saved
   CopySongInfo,  // a press on 标签1
+  Heart,         // heart the song now on, or take the heart back
+  NeverAgain,    // never play the song now on again
 };
 
 class CommandPath {

@@ -1,5 +1,7 @@
 #include "app/desktop_session.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -150,6 +152,16 @@ void DesktopSession::StartTray() {
   UpdateTrayMenu();
   tray_->SetToolTip(ui_.Caption(Ui::kWindow));
   tray_->Show();
+}
+
+void DesktopSession::AddTrayMenu(QMenu* items) {
+  if (!tray_ || !tray_->menu()) return;
+  QMenu* menu = tray_->menu();
+  QAction* before = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == QString::fromUtf8(kTrayShowWindow)) before = action;
+  items->setParent(menu, items->windowFlags());
+  menu->insertMenu(before, items);
 }
 
 void DesktopSession::UpdateTrayMenu() {

@@ -14,6 +14,8 @@
 #include "core/context.h"
 #include "platform/session/media_session.h"
 
+class QMenu;
+
 namespace orvane {
 
 class CommandPath;
@@ -90,6 +92,10 @@ class DesktopSession {
   // Brings the MPRIS2 state and the tray up to date; the radio state's
   // changes call it.
   void Refresh();
+
+  // Puts `items` (a submenu, e.g. the listener's) into the tray menu before
+  // 显示窗口; nothing without a tray.
+  void AddTrayMenu(QMenu* items);
 
  private:
   void StartTray();

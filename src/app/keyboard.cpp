@@ -16,6 +16,8 @@ void BindKeys(CommandPath& commands, QtKeyFilter& keys) {
       {QKeyCombination(Qt::Key_MediaNext), Command::Next},
       {QKeyCombination(Qt::Key_L), Command::ToggleLyrics},
       {QKeyCombination(Qt::ControlModifier, Qt::Key_C), Command::CopySongInfo},
+      {QKeyCombination(Qt::Key_F), Command::Heart},
+      {QKeyCombination(Qt::Key_D), Command::NeverAgain},
   };
   for (const auto& [key, command] : table)
     keys.Bind(key, [&commands, command = command] { commands.Submit(command); });

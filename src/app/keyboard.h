@@ -5,6 +5,8 @@
 //   Right, N, Next key      the next song (next)
 //   L                       show or hide the desktop lyrics (desktop-lyrics)
 //   Ctrl+C                  copy the song's title and artist (a press on title)
+//   F                       heart the song, or take the heart back
+//   D                       never play the song again
 // A picture button that has the focus (Tab) takes Space and Enter itself.
 
 namespace orvane {

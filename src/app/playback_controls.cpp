@@ -1,5 +1,7 @@
 #include "app/playback_controls.h"
 
+#include "app/listener_actions.h"
+
 #include <optional>
 #include <string>
 
@@ -73,7 +75,7 @@ void OnContinueClicked(Context& ctx) {
 void OnNextSongClicked(Context& ctx) {
   Ui& ui = ctx.ui;
   // The song change runs to its end first; the window tidies up afterwards.
-  PlayNextSong(ctx);
+  SkipToNextSong(ctx);
   HideSlider(ui);
   if (ui.Visible(kContinueButton)) ShowPlayingLook(ui);
   ClosePanelIfOpen(ui);
@@ -87,11 +89,17 @@ void OnChannelSelected(Context& ctx) {
   if (ui.Visible(kContinueButton)) ShowPlayingLook(ui);
 
   const int index = ui.SelectedItem(kChooser);
-  if (index < 0 || index >= static_cast<int>(kChannelItems.size())) return;
-  const ChannelItem& item = kChannelItems[static_cast<std::size_t>(index)];
-  if (item.isSeparator()) return;
+  std::string id;
+  if (const ListenerChannel* extra = ListenerChannelAt(ctx.state, index)) {
+    id = extra->id;  // the signed-in listener's channels, after the list
+  } else {
+    if (index < 0 || index >= static_cast<int>(kChannelItems.size())) return;
+    const ChannelItem& item = kChannelItems[static_cast<std::size_t>(index)];
+    if (item.isSeparator()) return;
+    id = std::string(item.id);
+  }
 
-  ctx.state.channelId = std::string(item.id);
+  ctx.state.channelId = id;
   FetchChannelInfo(ctx.state);
   ctx.state.radio.SetChannel(ctx.state.channelId, ctx.state.channelName);
   if (index == 0) {

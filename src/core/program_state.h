@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/radio_state.h"
+#include "core/listener_state.h"
 
 namespace orvane {
 
@@ -70,6 +71,7 @@ struct ProgramState {
   // What the radio does, in named fields, for those who follow it (MPRIS,
   // the tray); the handlers above keep it up to date.
   RadioState radio;
+  ListenerState listener;
 };
 
 }  // namespace orvane

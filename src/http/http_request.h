@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "http/ready_state_sink.h"
 #include "platform/net/request_component.h"
@@ -103,6 +104,9 @@ class HttpRequest {
 
   // The stored cookies: name=value; for each cookie.
   const std::string& cookies() const { return cookies_; }
+  // Seeds the store with cookies the user brought from elsewhere (a browser's
+  // session, in the store's own form); empty forgets them all.
+  void ReplaceCookies(std::string text) { cookies_ = std::move(text); }
   // The interface pointer handed to the component; null before a handler.
   com::DispatchInterface* SinkPointer() const { return readyStateSink_.get(); }
 

@@ -2,6 +2,7 @@
 
 #include "http/http_request.h"
 #include "platform/formats/text.h"
+#include "service/listener_requests.h"
 
 namespace orvane {
 namespace {
@@ -80,18 +81,23 @@ std::string ExtractLyricText(std::string_view response) {
   return Field(response, "lyric", "name");
 }
 
+// Signed out, ListenerServiceRequest is ServiceRequest itself.
 void FetchChannelInfo(ProgramState& state) {
-  const std::string response = ServiceRequest(state.httpRequest.get(), ChannelInfoUrl(state));
+  const std::string response = ListenerServiceRequest(state, ChannelInfoUrl(state));
   state.channelName = ExtractChannelName(response);
 }
 
 PlaylistSong FetchPlaylist(ProgramState& state) {
-  const std::string response = ServiceRequest(state.httpRequest.get(), PlaylistUrl(state));
+  return TakePlaylist(state, ListenerServiceRequest(state, PlaylistUrl(state)));
+}
+
+PlaylistSong TakePlaylist(ProgramState& state, std::string_view response) {
+  state.listener.heart = state.listener.signedIn() && ExtractLike(response);
   return ExtractPlaylist(response, state.currentSong);
 }
 
 void FetchLyric(ProgramState& state) {
-  const std::string response = ServiceRequest(state.httpRequest.get(), LyricUrl(state));
+  const std::string response = ListenerServiceRequest(state, LyricUrl(state));
   state.currentSong.lyricResponse = response;
   state.currentSong.lyricText = ExtractLyricText(response);
 }

@@ -46,6 +46,9 @@ std::string ExtractLyricText(std::string_view response);
 void FetchChannelInfo(ProgramState& state);
 // Stores sid, ssid, kbps and album in currentSong; returns the other five values.
 PlaylistSong FetchPlaylist(ProgramState& state);
+// The same over a playlist answer already received (a report's new playlist);
+// signed in, the song's heart is taken from the answer's "like".
+PlaylistSong TakePlaylist(ProgramState& state, std::string_view response);
 // Sets currentSong.lyricResponse (the whole response) and lyricText.
 void FetchLyric(ProgramState& state);
 

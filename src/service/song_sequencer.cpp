@@ -1,6 +1,7 @@
 #include "service/song_sequencer.h"
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
 #include "player/media_player.h"
+#include "service/listener_requests.h"
 #include "service/service_requests.h"
 #include "service/site_url.h"
 
@@ -54,13 +56,37 @@ void ShowRetryLine(Context& ctx, const std::string& line) {
   if (ctx.state.lyricsWindow) ctx.state.lyricsWindow->SetText(line);
 }
 
-void FetchAndStartSong(Context& ctx) {
+// Signed out, a song the listener sent to the bin is asked past, at most
+// this many times in a row; then it plays after all.
+constexpr int kLocalBinSkipsMax = 3;
+
+// What just played: the song goes first in the history, with its heart.
+void RememberSong(ProgramState& state, const PlaylistSong& song) {
+  ListenerState& listener = state.listener;
+  if (state.currentSong.sid.empty()) return;
+  if (!listener.signedIn()) {
+    // Signed out, a heart lives in the history only.
+    const HistorySong* before = listener.history.Find(state.currentSong.sid);
+    listener.heart = before != nullptr && before->heart;
+  }
+  listener.history.Add({state.currentSong.sid, song.title, song.artist, song.albumtitle,
+                        state.currentSong.album, static_cast<std::int64_t>(std::time(nullptr)),
+                        listener.heart});
+  if (!listener.historyPath.empty()) SaveHistory(listener.historyPath, listener.history);
+}
+
+void FetchAndStartSong(Context& ctx, const std::string* answer = nullptr) {
   ProgramState& state = ctx.state;
   Ui& ui = ctx.ui;
   state.retry.waiting = false;
   state.retry.songPlayed = false;
   state.radio.SetPlay(PlayState::Loading);
-  const PlaylistSong song = FetchPlaylist(state);
+  PlaylistSong song = answer ? TakePlaylist(state, *answer) : FetchPlaylist(state);
+  for (int asked = 0; !state.listener.signedIn() && asked < kLocalBinSkipsMax &&
+                      state.listener.localBins.count(state.currentSong.sid) != 0;
+       ++asked)
+    song = FetchPlaylist(state);
+  RememberSong(state, song);
   FillInfo(state.currentSong, song);
   state.currentSong.status = kNowPlaying;
 
@@ -98,6 +124,24 @@ void PlayNextSong(Context& ctx) {
   FetchAndStartSong(ctx);
 }
 
+void PlayReportAnswer(Context& ctx, const std::string& answer) {
+  // An answer without a song (a failed report) falls back to the next song.
+  if (TextBetween(answer, "\"sid\":\"", "\",\"sha256\"").empty()) return PlayNextSong(ctx);
+  ctx.state.retry.failedSongs = 0;
+  FetchAndStartSong(ctx, &answer);
+}
+
+double PlayedSeconds(const ProgramState& state) {
+  return state.player ? state.player->GetPosition() : 0.0;
+}
+
+void SkipToNextSong(Context& ctx) {
+  const ProgramState& state = ctx.state;
+  if (!state.listener.signedIn() || state.currentSong.sid.empty() || state.retry.waiting)
+    return PlayNextSong(ctx);
+  PlayReportAnswer(ctx, SendReport(ctx.state, 's', PlayedSeconds(state)));
+}
+
 std::chrono::milliseconds RetryDelay(int failedSongs) {
   if (failedSongs <= kFailuresWithoutWait) return std::chrono::milliseconds(0);
   const int doublings = std::min(failedSongs - kFailuresWithoutWait - 1, 6);
@@ -116,6 +160,12 @@ void NoteSongPlaying(Context& ctx) {
 
 void SongOver(Context& ctx, RetryClock::time_point now) {
   SongRetry& retry = ctx.state.retry;
+  // Played to its end: the service hears of it; its short answer is not needed.
+  if (retry.songPlayed && ctx.state.listener.signedIn() && ctx.state.player) {
+    const double played =
+        std::max(ctx.state.player->GetPosition(), ctx.state.player->GetDuration());
+    SendReport(ctx.state, 'e', played);
+  }
   retry.failedSongs = retry.songPlayed ? 0 : retry.failedSongs + 1;
   const std::chrono::milliseconds delay = RetryDelay(retry.failedSongs);
   if (delay.count() == 0) {

@@ -21,6 +21,16 @@ using RetryClock = std::chrono::steady_clock;
 // the songs that failed before.
 void PlayNextSong(Context& ctx);
 
+// A report's answer is a new playlist: its first song goes on as
+// PlayNextSong puts one on; an answer without a song falls back to PlayNextSong.
+void PlayReportAnswer(Context& ctx, const std::string& answer);
+// The seconds of the song now on that have been played.
+double PlayedSeconds(const ProgramState& state);
+// The next-song button: signed in and with a song on, the service hears
+// that it was skipped (type=s) and its answer gives the next song; else
+// PlayNextSong.
+void SkipToNextSong(Context& ctx);
+
 // Back-off. A song fails when the player ends it without ever having played
 // it (no playlist answer, a stream that does not start). The first two failed
 // songs in a row are followed at once by the next; from the third on, the

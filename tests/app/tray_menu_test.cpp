@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/listener_actions.h"
 #include "app/desktop_session.h"
 #include "core/control_ids.h"
 #include "platform/session/tray_icon.h"
@@ -58,7 +59,7 @@ struct TrayMenuTest : ::testing::Test {
 };
 
 TEST_F(TrayMenuTest, ItemsActAsTheirButtonsAndTheTextsFollow) {
-  EXPECT_EQ(Open(), (std::vector<std::string>{"暂停", "下一曲", "显示桌面歌词", "显示窗口", "退出"}));
+  EXPECT_EQ(Open(), (std::vector<std::string>{"暂停", "下一曲", "显示桌面歌词", "我的电台", "显示窗口", "退出"}));
   EXPECT_EQ(tray->toolTip(), "OrvaneV1.3");
 
   Pick("下一曲");
@@ -83,6 +84,30 @@ TEST_F(TrayMenuTest, ItemsActAsTheirButtonsAndTheTextsFollow) {
   Pick("显示窗口");
   EXPECT_FALSE(app->ui().window()->isMinimized());
   EXPECT_EQ(app->raiseCount(), 1);
+}
+
+// The listener's submenu says who is signed in and offers what fits.
+TEST_F(TrayMenuTest, ListenerItemsFollowTheSignIn) {
+  QMenu* listener = nullptr;
+  for (QAction* a : tray->menu()->actions())
+    if (a->menu() && a->text() == QStringLiteral("我的电台")) listener = a->menu();
+  ASSERT_NE(listener, nullptr);
+  auto shown = [listener] {
+    emit listener->aboutToShow();
+    std::vector<std::string> texts;
+    for (QAction* a : listener->actions())
+      if (!a->isSeparator() && a->isVisible()) texts.push_back(a->text().toStdString());
+    return texts;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"未登录", "本地收藏 (F)", "不再播放 (D)", "最近播放…",
+                                               "从 Firefox 导入登录", "粘贴登录 Cookie"}));
+  ASSERT_TRUE(SignInWithCookieText(app->context(), "dbcl2=\"69000001:Xq3v9LxS8gA\""));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"已登录：69000001", "红心 (F)", "不再播放 (D)",
+                                               "最近播放…", "退出登录"}));
+  for (QAction* a : listener->actions())
+    if (a->text() == QStringLiteral("退出登录")) a->trigger();
+  EXPECT_FALSE(app->state().listener.signedIn());
+  EXPECT_FALSE(QFile::exists(dir.filePath("session")));
 }
 
 TEST_F(TrayMenuTest, QuitClosesTheWindowAndSavesTheSettings) {

@@ -25,8 +25,13 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "app/listener_actions.h"
+#include "app/listener_window.h"
 #include "core/control_ids.h"
 #include "json_writer.h"
+#include "platform/formats/text.h"
+#include "platform/net/transfer_wait.h"
+#include "core/window_metrics.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/session/mpris_service.h"
 #include "platform/toolkit/qt_ui.h"
@@ -177,6 +182,49 @@ bool Driver::EndAfterClose() {
   return false;
 }
 
+// The listener's actions by name, as the keys, the tray and the window's
+// menu reach them.
+void Driver::Action(const std::vector<std::string>& w, const std::string& line) {
+  Context& ctx = app_.context();
+  const std::string& name = w[1];
+  ActionScope action(kActionBudgetMs);
+  if (name == "sign-in-firefox" && w.size() == 2) {
+    SignInFromFirefox(ctx);
+  } else if (name == "sign-in-paste" && w.size() >= 3) {
+    // Everything after the action's name, blanks included: a Cookie header has them.
+    const std::size_t at = line.find("sign-in-paste") + std::string("sign-in-paste").size();
+    SignInWithCookieText(ctx, line.substr(at));
+  } else if (name == "sign-out" && w.size() == 2) {
+    SignOut(ctx);
+  } else if (name == "heart" && w.size() == 2) {
+    ToggleHeart(ctx);
+  } else if (name == "never-again" && w.size() == 2) {
+    NeverAgain(ctx);
+  } else if (name == "history" && w.size() == 2) {
+    app_.listener().ShowHistory();  // as the menu item does
+    History();
+  } else {
+    return Error("unknown action: " + line);
+  }
+  app_.listener().Refresh();
+  QCoreApplication::processEvents();
+}
+
+void Driver::History() {
+  JsonWriter j;
+  j.BeginObject().Key("history").BeginArray();
+  for (const HistorySong& song : app_.state().listener.history.songs) {
+    j.BeginObject();
+    j.Key("title").String(ShownText(song.title));
+    j.Key("artist").String(ShownText(song.artist));
+    j.Key("albumtitle").String(ShownText(song.albumtitle));
+    j.Key("heart").Bool(song.heart);
+    j.EndObject();
+  }
+  j.EndArray().EndObject();
+  out_ << j.str() << std::endl;
+}
+
 void Driver::Error(const std::string& what) {
   JsonWriter j;
   j.BeginObject().Key("error").String(what).EndObject();
@@ -280,6 +328,8 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
     Later(w);
   } else if (cmd == "requests") {
     Requests(w);
+  } else if (cmd == "action" && w.size() >= 2) {
+    Action(w, line);
   } else if (cmd == "shot" && w.size() == 2) {
     Shot(w[1]);
   } else if (cmd == "close" && w.size() == 1) {
@@ -535,6 +585,8 @@ void Driver::Dump() {
   for (const std::string& url : app_.desktop().OpenedUrls()) j.String(url);
   j.EndArray();
   j.Key("settingsFile").String(app_.settingsPath());
+  j.Key("signedIn").Bool(st.listener.signedIn());
+  j.Key("heart").Bool(st.listener.heart);
   j.EndObject();
   out_ << j.str() << std::endl;
 }

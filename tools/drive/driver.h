@@ -44,6 +44,8 @@ class Driver {
   void RunDue();
   void AskToClose();
   void Requests(const std::vector<std::string>& words);
+  void Action(const std::vector<std::string>& words, const std::string& line);
+  void History();
   bool EndAfterClose();
 
   struct Pending {

@@ -11,6 +11,7 @@
 
 #include "station/station_faults.h"
 #include "station/station_fixtures.h"
+#include "station/station_listener.h"
 
 namespace orvane::station {
 namespace {
@@ -74,6 +75,7 @@ struct Station::Impl {
   std::string svgReference = FixtureDirectory() + "/covers/cover-b.png";
   std::vector<RecordedRequest> requests;
   std::map<std::string, std::string> fileCache;
+  ListenerDesk listener;
 
   std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port); }
 
@@ -234,9 +236,28 @@ struct Station::Impl {
   }
 
   void ServePlaylist(const httplib::Request& req, httplib::Response& res) {
-    const SongFixture& song = NextSong(req.get_param_value("channel"));
-    Answer(Endpoint::Playlist, req, res, PlaylistBody(song, BaseUrl()),
-           "application/json; charset=utf-8");
+    const std::string channel = req.get_param_value("channel");
+    const std::string type = req.get_param_value("type");
+    const bool session = HasValidSession(req.get_header_value("Cookie"));
+    constexpr const char* kJson = "application/json; charset=utf-8";
+    const Endpoint endpoint = IsReportType(type) ? Endpoint::Report : Endpoint::Playlist;
+    if (!session && (IsListenerChannel(channel) || IsReportType(type))) {
+      Answer(endpoint, req, res, kNotLoggedIn, kJson);
+      return;
+    }
+    if (session) res.set_header("Set-Cookie", listener.NextCkLine());
+    listener.Report(type, req.get_param_value("sid"));
+    if (type == "r" || type == "u" || type == "e") {
+      Answer(endpoint, req, res, kReportTaken, kJson);
+      return;
+    }
+    // n, s and b: the next song; a signed-in listener never gets a binned one.
+    const SongFixture* song = &NextSong(channel);
+    for (std::size_t i = 0; session && listener.Binned(song->sid) && i < Songs().size(); ++i)
+      song = &NextSong(channel);
+    Answer(endpoint, req, res,
+           WithLike(PlaylistBody(*song, BaseUrl()), session && listener.Hearted(song->sid)),
+           kJson);
   }
 
   void ServeLyric(const httplib::Request& req, httplib::Response& res) {

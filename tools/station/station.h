@@ -24,7 +24,9 @@
 
 namespace orvane::station {
 
-enum class Endpoint { ChannelInfo, Playlist, Lyric, AlbumPage, Cover, Audio, Cookies };
+// Report: the playlist endpoint's requests with a report type (r u b s e), for
+// faults; Requests(Playlist) lists them too, as they share its path.
+enum class Endpoint { ChannelInfo, Playlist, Lyric, AlbumPage, Cover, Audio, Cookies, Report };
 
 enum class Fault {
   None,

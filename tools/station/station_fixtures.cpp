@@ -1,5 +1,7 @@
 #include "station/station_fixtures.h"
 
+#include "station/station_listener.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -189,7 +191,7 @@ std::optional<std::string> ChannelName(std::string_view id) {
   for (const AlbumFixture& album : Albums()) {
     if (album.cid == id) return album.channelName;
   }
-  return std::nullopt;
+  return ListenerChannelName(id);
 }
 
 std::string EscapeSlashes(std::string_view text) {

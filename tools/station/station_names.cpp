@@ -6,7 +6,7 @@
 namespace orvane::station {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Endpoint>, 7> kEndpoints{{
+constexpr std::array<std::pair<std::string_view, Endpoint>, 8> kEndpoints{{
     {"channel_info", Endpoint::ChannelInfo},
     {"playlist", Endpoint::Playlist},
     {"lyric", Endpoint::Lyric},
@@ -14,6 +14,7 @@ constexpr std::array<std::pair<std::string_view, Endpoint>, 7> kEndpoints{{
     {"cover", Endpoint::Cover},
     {"audio", Endpoint::Audio},
     {"cookies", Endpoint::Cookies},
+    {"report", Endpoint::Report},
 }};
 
 constexpr std::array<std::pair<std::string_view, Fault>, 19> kFaults{{

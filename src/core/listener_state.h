@@ -1,0 +1,31 @@
+#pragma once
+// The listener's own radio: the session brought from the browser, the heart
+// of the song now on, what just played, and (signed out) the songs the
+// listener never wants again in this run.
+
+#include <set>
+#include <string>
+
+#include "platform/formats/listen_history.h"
+
+namespace orvane {
+
+inline constexpr char kSessionFileName[] = "session";
+inline constexpr char kSessionSecretKey[] = "douban-session";
+
+struct ListenerState {
+  // "dbcl2=V;ck=V;bid=V;": empty while nobody is signed in. A secret: never
+  // shown, never logged, kept only in its own 0600 file.
+  std::string session;
+  std::string sessionPath;  // the file that keeps the session; "" keeps it in memory only
+  // A Secret Service was running at start: the session is kept there, not in the file.
+  bool secretStore = false;
+  bool heart = false;       // the song now on has a heart
+  ListenHistory history;
+  std::string historyPath;  // "" keeps the history in memory only
+  std::set<std::string> localBins;  // signed out: sids never to be played again
+
+  bool signedIn() const { return !session.empty(); }
+};
+
+}  // namespace orvane
