@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <ctime>
 
 #include "platform/toolkit/qt_dock_strip.h"
@@ -24,9 +25,6 @@ long long MonotonicNs() {
 // One answer of the X server serves the reads of the next millisecond: the
 // eight docking rules of a tick read the corner sixteen times.
 constexpr long long kPositionReuseNs = 1'000'000;
-// With no move heard of and none asked, an answer serves for this long: a
-// resting window costs the X server one question a second, not ten.
-constexpr long long kPositionRestNs = 1'000'000'000;
 // Time a window manager has to carry out a move before its refusal counts.
 constexpr long long kMoveGraceNs = 400'000'000;
 // A window mapped again may land where the window manager likes; it is asked
@@ -37,6 +35,24 @@ constexpr long long kMoveAgainNs = 100'000'000;
 QRect VirtualDesktop() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->virtualGeometry() : QRect();
+}
+
+// Whether every pixel of the rectangle is on some monitor (monitors of
+// different sizes leave corners of the bounding rectangle that none shows).
+// Counted by area, without allocating (a parked window asks on every
+// docking tick); a monitor that repeats another's place (a clone) counts once.
+bool OnScreens(const QRect& r) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  long long covered = 0;
+  for (qsizetype i = 0; i < screens.size(); ++i) {
+    const QRect g = screens[i]->geometry();
+    bool repeated = false;
+    for (qsizetype j = 0; j < i; ++j) repeated = repeated || screens[j]->geometry() == g;
+    if (repeated) continue;
+    const QRect part = g.intersected(r);
+    covered += static_cast<long long>(part.width()) * part.height();
+  }
+  return !r.isEmpty() && covered >= static_cast<long long>(r.width()) * r.height();
 }
 
 }  // namespace
@@ -58,14 +74,23 @@ QPoint QtUi::FramePosition() const {
     const long long now = MonotonicNs();
     const long long age = now - realPositionNs_;
     const QMargins margins = window_->windowHandle()->frameMargins();
+    // Asked anew on every tick: a window manager that moves the frame
+    // while the user drags it by the title bar need not tell anyone (openbox
+    // sends no ConfigureNotify until the drag ends), so no earlier answer
+    // can be trusted for the next tick.
     if (!realPosition_ || realPositionNs_ < 0 || margins != realMargins_ ||
-        (age >= kPositionReuseNs && (pendingMove_ || age >= kPositionRestNs))) {
+        age >= kPositionReuseNs) {
       realPosition_ = X11FramePosition(window_->windowHandle());
       realPositionNs_ = now;
       realMargins_ = margins;
     }
     if (pendingMove_) {
-      if (realPosition_ == pendingMove_ || now - pendingMoveNs_ >= kMoveGraceNs) {
+      // The move is on its way only while the frame is still where it was
+      // when the move was asked: anywhere else, the window manager or the
+      // user's drag has placed it, and that is where it is.
+      const bool movedOtherwise = pendingFrom_ && realPosition_ && *realPosition_ != *pendingFrom_;
+      if (realPosition_ == pendingMove_ || movedOtherwise ||
+          now - pendingMoveNs_ >= kMoveGraceNs) {
         pendingMove_.reset();
       } else {
         if (!moveAskedAgain_ && now - pendingMoveNs_ >= kMoveAgainNs) {
@@ -94,9 +119,11 @@ void QtUi::MoveWindow(int x, int y) {
     Unpark(target.topLeft());
     return;
   }
-  if (FramePosition() == target.topLeft()) return;
+  const QPoint from = FramePosition();
+  if (from == target.topLeft()) return;
   AskMove(target.topLeft());
   pendingMove_ = target.topLeft();
+  pendingFrom_ = from;
   pendingMoveNs_ = MonotonicNs();
   moveAskedAgain_ = false;
 }
@@ -106,7 +133,7 @@ void QtUi::MoveWindow(int x, int y) {
 bool QtUi::Park(const QRect& target) {
   if (!OnX11() || (!parked_ && !window_->isVisible()) || destroyingFired_) return false;
   const QRect desktop = VirtualDesktop();
-  if (desktop.isEmpty() || desktop.contains(target)) return false;
+  if (desktop.isEmpty() || OnScreens(target)) return false;
   if (!parked_) {
     parkedSize_ = target.size();
     parkedMargins_ = FrameMargins();
@@ -120,7 +147,14 @@ bool QtUi::Park(const QRect& target) {
     const QPoint client = target.topLeft() + QPoint(parkedMargins_.left(), parkedMargins_.top());
     strip_->ShowPart(onScreen, window_->grab(), client);
   }
-  window_->hide();
+  // A window the window manager frames is minimised: it stays in the task
+  // bar and the window list, and restoring it from there brings it back
+  // (Window::changeEvent). Without a frame there may be no window manager to
+  // minimise it, and the window is withdrawn.
+  if (parkedMargins_.top() > 0 && !window_->windowHandle()->frameMargins().isNull())
+    window_->showMinimized();
+  else
+    window_->hide();
   return true;
 }
 
@@ -134,14 +168,39 @@ void QtUi::AskMove(QPoint corner) const {
     window_->move(corner);
 }
 
+// The client is placed, not the frame: the frame's size is known from before
+// the window left, while Qt, asked for a frame position of a window that is
+// not shown, took the client's place for the frame's (the window came back
+// lower or higher by the title bar).
 void QtUi::Unpark(QPoint corner) {
+  const QMargins m = parkedMargins_;
   parked_.reset();
   if (strip_) strip_->hide();
   window_->move(corner);
-  window_->show();
+  if (window_->isMinimized())
+    window_->showNormal();
+  else
+    window_->show();
+  if (QWindow* handle = window_->windowHandle(); handle && OnX11())
+    handle->setPosition(corner + QPoint(m.left(), m.top()));
   pendingMove_ = corner;
+  pendingFrom_.reset();
   pendingMoveNs_ = MonotonicNs();
   moveAskedAgain_ = false;
+}
+
+// Back onto the primary screen, all of it, a pixel inside each docking edge
+// it was at, so that no hiding rule takes it until the user docks it again.
+void QtUi::ComeBack() {
+  if (destroyingFired_) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect frame(FramePosition(), QSize(Width(Ui::kWindow), Height(Ui::kWindow)));
+  if (!parked_ && OnScreens(frame)) return;
+  const QRect s = screen->geometry();
+  const int x = std::clamp(frame.left(), s.left() + 1, std::max(s.left() + 1, s.right() - frame.width()));
+  const int y = std::clamp(frame.top(), s.top() + 1, std::max(s.top() + 1, s.bottom() + 1 - frame.height()));
+  MoveWindow(x, y);
 }
 
 }  // namespace orvane

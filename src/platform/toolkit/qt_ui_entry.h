@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -101,6 +102,13 @@ class QtUi::Window : public QWidget {
   void showEvent(QShowEvent* event) override {
     ui_->realPosition_.reset();
     QWidget::showEvent(event);
+  }
+  // Restored from the task bar or the window list while docked: the window
+  // comes back whole (after the state change is done with).
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() && ui_->parked_)
+      QTimer::singleShot(0, this, [ui = ui_] { ui->ComeBack(); });
+    QWidget::changeEvent(event);
   }
   void closeEvent(QCloseEvent* event) override {
     ui_->OnClose();
