@@ -167,9 +167,9 @@ class QtUi : public Ui {
   // (or the window manager has had its time to refuse it) the rules see the
   // place asked for, not the one left.
   mutable std::optional<QPoint> pendingMove_;
-  std::optional<QPoint> pendingFrom_;  // where the frame was when it was asked
-  long long pendingMoveNs_ = -1;
-  mutable bool moveAskedAgain_ = false;
+  mutable bool awaitingMap_ = false;   // back from its edge, not yet mapped again
+  mutable long long pendingMoveNs_ = -1;
+  mutable long long lastAskNs_ = -1;
   int holdDepth_ = 0;
   struct Held;
   class InputHold;

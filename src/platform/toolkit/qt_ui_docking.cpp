@@ -27,9 +27,11 @@ long long MonotonicNs() {
 constexpr long long kPositionReuseNs = 1'000'000;
 // Time a window manager has to carry out a move before its refusal counts.
 constexpr long long kMoveGraceNs = 400'000'000;
-// A window mapped again may land where the window manager likes; it is asked
-// once more after this long.
+// A move not yet made is asked again after this long.
 constexpr long long kMoveAgainNs = 100'000'000;
+// The longest a window coming back from its edge waits to be mapped before
+// the X server's answer counts again.
+constexpr long long kMapWaitNs = 2'000'000'000;
 
 // All monitors together, in global coordinates.
 QRect VirtualDesktop() {
@@ -84,17 +86,28 @@ QPoint QtUi::FramePosition() const {
       realPositionNs_ = now;
       realMargins_ = margins;
     }
+    if (awaitingMap_) {
+      // A window coming back from its edge: until the window manager has
+      // mapped it again, its place is the one asked, and the time it has to
+      // carry out the move starts then.
+      if (!window_->windowHandle()->isExposed() && now - pendingMoveNs_ < kMapWaitNs)
+        return pendingMove_.value_or(window_->frameGeometry().topLeft());
+      awaitingMap_ = false;
+      pendingMoveNs_ = now;
+      lastAskNs_ = now - kMoveAgainNs;
+    }
     if (pendingMove_) {
-      // The move is on its way only while the frame is still where it was
-      // when the move was asked: anywhere else, the window manager or the
-      // user's drag has placed it, and that is where it is.
-      const bool movedOtherwise = pendingFrom_ && realPosition_ && *realPosition_ != *pendingFrom_;
-      if (realPosition_ == pendingMove_ || movedOtherwise ||
+      // Found elsewhere, the frame was moved by the window manager (which
+      // may map a window it restores where it likes, or drop a move asked
+      // while the window was away) or by the user. The user's drag holds a
+      // button and wins at once; the window manager is asked again every
+      // so often until its time is up, and then its place counts.
+      if (realPosition_ == pendingMove_ || X11PointerButtonHeld() ||
           now - pendingMoveNs_ >= kMoveGraceNs) {
         pendingMove_.reset();
       } else {
-        if (!moveAskedAgain_ && now - pendingMoveNs_ >= kMoveAgainNs) {
-          moveAskedAgain_ = true;
+        if (now - lastAskNs_ >= kMoveAgainNs) {
+          lastAskNs_ = now;
           AskMove(*pendingMove_);
         }
         return *pendingMove_;
@@ -119,13 +132,10 @@ void QtUi::MoveWindow(int x, int y) {
     Unpark(target.topLeft());
     return;
   }
-  const QPoint from = FramePosition();
-  if (from == target.topLeft()) return;
+  if (FramePosition() == target.topLeft()) return;
   AskMove(target.topLeft());
   pendingMove_ = target.topLeft();
-  pendingFrom_ = from;
-  pendingMoveNs_ = MonotonicNs();
-  moveAskedAgain_ = false;
+  pendingMoveNs_ = lastAskNs_ = MonotonicNs();
 }
 
 // Only X11 has window managers that keep a window on screen; offscreen and
@@ -176,17 +186,26 @@ void QtUi::Unpark(QPoint corner) {
   const QMargins m = parkedMargins_;
   parked_.reset();
   if (strip_) strip_->hide();
-  window_->move(corner);
-  if (window_->isMinimized())
-    window_->showNormal();
-  else
+  if (window_->isVisible() && !window_->isMinimized()) {
+    // Restored by the window manager (from the task bar): it is mapped, and
+    // is asked to move until it has (the restoring animation takes none).
+    AskMove(corner);
+  } else {
+    // A minimised window is withdrawn and mapped afresh, not restored: a
+    // window manager restores it where it was, after an animation (openbox
+    // moves the frame about for a while) that takes no move.
+    if (window_->isMinimized()) {
+      window_->hide();
+      window_->setWindowState(Qt::WindowNoState);
+    }
+    window_->move(corner);
     window_->show();
-  if (QWindow* handle = window_->windowHandle(); handle && OnX11())
-    handle->setPosition(corner + QPoint(m.left(), m.top()));
+    if (QWindow* handle = window_->windowHandle(); handle && OnX11())
+      handle->setPosition(corner + QPoint(m.left(), m.top()));
+  }
   pendingMove_ = corner;
-  pendingFrom_.reset();
-  pendingMoveNs_ = MonotonicNs();
-  moveAskedAgain_ = false;
+  pendingMoveNs_ = lastAskNs_ = MonotonicNs();
+  awaitingMap_ = true;
 }
 
 // Back onto the primary screen, all of it, a pixel inside each docking edge

@@ -83,6 +83,17 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
   return client - QPoint(frame.left(), frame.top());
 }
 
+bool X11PointerButtonHeld() {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  xcb_query_pointer_reply_t* reply =
+      xcb_query_pointer_reply(c, xcb_query_pointer(c, RootOf(c)), nullptr);
+  if (!reply) return false;
+  const bool held = (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
+  std::free(reply);
+  return held;
+}
+
 void MarkAsDesktopAccessory(QWindow* window) {
   xcb_connection_t* c = Connection();
   if (!c || !window) return;

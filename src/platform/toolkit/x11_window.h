@@ -19,6 +19,11 @@ bool OnX11();
 // a move, and Qt then still reports the place it asked for.
 std::optional<QPoint> X11FramePosition(const QWindow* window);
 
+// Whether a pointer button is held down now, wherever the pointer is: while
+// the user drags a window by its title bar the window manager holds the
+// pointer, and the program hears nothing of the drag.
+bool X11PointerButtonHeld();
+
 // A desktop accessory: shown on every workspace, kept out of task bars,
 // pagers and window lists, above ordinary windows, without a compositor
 // shadow. Set before the window is
