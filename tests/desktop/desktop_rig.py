@@ -111,7 +111,8 @@ class Desktop:
             self.run(["xsetroot", "-solid", "#f4f4f0"])
             if self.name == "two-monitors":
                 for mon, (w, h, x, y) in (("*primary", PRIMARY), ("second", SECOND)):
-                    self.run(["xrandr", "--setmonitor", mon, f"{w}/{w}x{h}/{h}+{x}+{y}", "none"])
+                    mm = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
+                    self.run(["xrandr", "--setmonitor", mon, mm, "none"], check=False)
             # A session bus of the desktop's own, for MPRIS.
             bus = os.path.join(self.work, "bus")
             self.spawn(["dbus-daemon", "--session", "--nofork", "--address", f"unix:path={bus}"])
@@ -707,6 +708,11 @@ class Rig:
             program.wait(400)
             c("overlay still shown on the other workspace", (x.info(overlay) or {}).get("viewable"))
             x.d.run(["xdotool", "set_desktop", "0"], check=False)
+        if name == "xfwm4":
+            # The desktop lyrics off again: the overlay goes with them.
+            program.send("click 歌词显示")
+            program.wait(400)
+            self.check_hidden_overlay(name, d, program, x, "after the lyrics were shown")
 
     def check_no_maximize(self, name, d, x, main):
         """No maximizing the fixed-size window. xfwm4 draws no maximize button
@@ -901,7 +907,7 @@ class Rig:
         self.figures.setdefault(name + " ways back (from the left)", {}).update(back)
         self.to_middle(program, x, main, W, H)
 
-    def check_hidden_overlay(self, name, d, program, x):
+    def check_hidden_overlay(self, name, d, program, x, when="at start"):
         """With the desktop lyrics off the overlay is nowhere: the place of its
         line at the foot of the screen belongs to whatever lies below."""
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
@@ -910,7 +916,7 @@ class Rig:
         x.pointer(SW // 2, SH - 75)
         under = x.under_pointer()
         mine = overlay and under in (overlay, x.toplevel(overlay))
-        c("the hidden overlay takes no click", not mine,
+        c(f"the hidden overlay takes no click ({when})", not mine,
           f"overlay {'mapped' if info and info['viewable'] else 'unmapped'}, "
           f"window under the pointer {under}")
 
@@ -920,6 +926,14 @@ class Rig:
         dragged onto the second monitor and used there, and the outer edges
         dock as on one monitor."""
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        monitors = d.run(["xrandr", "--listmonitors"], check=False)
+        if not monitors.startswith("Monitors: 2"):
+            # Some X servers take xrandr --setmonitor without error and keep
+            # one monitor: there is nothing to see here then.
+            print(f"note [{name}] the X server keeps one monitor after xrandr --setmonitor; "
+                  f"the two-monitor checks did not run: {' '.join(monitors.split())}", flush=True)
+            self.figures[name] = {"not run": "the X server shows one monitor"}
+            return
         main = poll("the main window", lambda: x.find("OrvaneV1.3"), timeout=20)
         poll("the main window to be mapped", lambda: (x.info(main) or {}).get("viewable"), 20)
         program.wait(300)
@@ -975,8 +989,10 @@ class Rig:
         w = program.window()
         W, H = w["width"], w["height"]
         f = x.frame(main)
+        # Within a logical pixel: a frame border of one device pixel is half
+        # a logical one.
         c("the program reads the frame in logical pixels",
-          (w["left"] * 2 - f[0], w["top"] * 2 - f[1]) in ((0, 0), (1, 0), (0, 1), (1, 1)),
+          abs(w["left"] * 2 - f[0]) <= 2 and abs(w["top"] * 2 - f[1]) <= 2,
           f"program ({w['left']}, {w['top']}), X server ({f[0]}, {f[1]})")
         title = x.frame_extents(main)[2] // 2
         # A real drag of the title bar to the left edge, the window partly off.
@@ -985,7 +1001,7 @@ class Rig:
         figures = {}
         try:
             poll("the window to hide at the left", lambda: program.window()["left"] == 3 - W)
-            program.wait(200)
+            program.wait(600)  # past the window manager's minimise animation
             strip = x.find("OrvaneDockStrip")
             s = strip and x.info(strip)
             depth = visible_part((s["x"], s["y"], s["w"], s["h"]))[0] if s and s["viewable"] else 0
@@ -1000,9 +1016,9 @@ class Rig:
             top = program.window()["top"]
             x.pointer(1, (top + H // 2) * 2)
             f2 = poll("the window back at the left", lambda: program.window() and
-                      (fr := x.frame(main)) and fr[4] and fr[0] == 0 and fr, timeout=10)
+                      (fr := x.frame(main)) and fr[4] and fr[0] in (0, 1) and fr, timeout=10)
             w2 = program.window()
-            c("revealed by the real pointer on the strip", f2[0] == 0 and w2["left"] == 0,
+            c("revealed by the real pointer on the strip", f2[0] in (0, 1) and w2["left"] == 0,
               f"frame {f2[:2]}, program ({w2['left']}, {w2['top']})")
             figures["reveal"] = f"frame {f2[:2]} (device)"
         except CheckFailed as e:

@@ -29,6 +29,8 @@ constexpr long long kPositionReuseNs = 1'000'000;
 constexpr long long kMoveGraceNs = 400'000'000;
 // A move not yet made is asked again after this long.
 constexpr long long kMoveAgainNs = 100'000'000;
+// What a window coming back from its edge gets beyond a move's time.
+constexpr long long kRestoreExtraNs = 600'000'000;
 // The longest a window coming back from its edge waits to be mapped before
 // the X server's answer counts again.
 constexpr long long kMapWaitNs = 2'000'000'000;
@@ -93,7 +95,9 @@ QPoint QtUi::FramePosition() const {
       if (!window_->windowHandle()->isExposed() && now - pendingMoveNs_ < kMapWaitNs)
         return pendingMove_.value_or(window_->frameGeometry().topLeft());
       awaitingMap_ = false;
-      pendingMoveNs_ = now;
+      // A restoring animation, drawn by a compositor, may take longer than
+      // an ordinary move: the window manager gets a longer while.
+      pendingMoveNs_ = now + kRestoreExtraNs;
       lastAskNs_ = now - kMoveAgainNs;
     }
     if (pendingMove_) {
@@ -161,8 +165,11 @@ bool QtUi::Park(const QRect& target) {
   // bar and the window list, and restoring it from there brings it back
   // (Window::changeEvent). Without a frame there may be no window manager to
   // minimise it, and the window is withdrawn.
-  if (parkedMargins_.top() > 0 && !window_->windowHandle()->frameMargins().isNull())
+  if (parkedMargins_.top() > 0 && !window_->windowHandle()->frameMargins().isNull()) {
+    // Shrinking into its strip, where a window manager animates it.
+    if (!onScreen.isEmpty()) X11SetIconGeometry(window_->windowHandle(), onScreen);
     window_->showMinimized();
+  }
   else
     window_->hide();
   return true;

@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -92,6 +93,23 @@ bool X11PointerButtonHeld() {
   const bool held = (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
   std::free(reply);
   return held;
+}
+
+void X11SetIconGeometry(QWindow* window, const QRect& place) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window || !window->handle()) return;
+  const qreal f = window->devicePixelRatio();
+  const QPoint o = window->screen() ? window->screen()->geometry().topLeft() : QPoint();
+  const QPointF corner = QPointF(o) + QPointF(place.topLeft() - o) * f;
+  const std::array<std::uint32_t, 4> box = {
+      static_cast<std::uint32_t>(std::max(0.0, std::round(corner.x()))),
+      static_cast<std::uint32_t>(std::max(0.0, std::round(corner.y()))),
+      static_cast<std::uint32_t>(std::max(1.0, std::round(place.width() * f))),
+      static_cast<std::uint32_t>(std::max(1.0, std::round(place.height() * f)))};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                      Atom(c, "_NET_WM_ICON_GEOMETRY"), XCB_ATOM_CARDINAL, 32, box.size(),
+                      box.data());
+  xcb_flush(c);
 }
 
 void MarkAsDesktopAccessory(QWindow* window) {

@@ -4,6 +4,7 @@
 // nullopt and every hint does nothing.
 
 #include <QPoint>
+#include <QRect>
 #include <optional>
 
 class QWindow;
@@ -23,6 +24,11 @@ std::optional<QPoint> X11FramePosition(const QWindow* window);
 // the user drags a window by its title bar the window manager holds the
 // pointer, and the program hears nothing of the drag.
 bool X11PointerButtonHeld();
+
+// Where the window goes when minimised (_NET_WM_ICON_GEOMETRY), in Qt's
+// coordinates: window managers that animate a minimise (openbox) shrink the
+// window into that place.
+void X11SetIconGeometry(QWindow* window, const QRect& place);
 
 // A desktop accessory: shown on every workspace, kept out of task bars,
 // pagers and window lists, above ordinary windows, without a compositor
