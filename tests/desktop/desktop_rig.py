@@ -10,6 +10,7 @@ usage: desktop_rig.py ORVANE_DRIVE [DESKTOP...] [--shots DIR]
 DESKTOP is openbox, xfwm4, picom, weston, wayland, two-monitors (openbox on
 one X screen split into two monitors with xrandr --setmonitor) or scale2
 (openbox, the program at QT_SCALE_FACTOR=2); all seven when none is named.
+scale1.5 (QT_SCALE_FACTOR=1.5) runs when named.
 Prints one line per check and, per desktop, the docking strips in pixels.
 Exits 0 when every check passed; skips (exit code 77) only when a tool is
 missing.
@@ -243,8 +244,8 @@ class Program:
         run_dir = os.path.join(desktop.work, "run")
         self.drive = drive
         env = dict(desktop.env)
-        if desktop.name == "scale2":
-            env["QT_SCALE_FACTOR"] = "2"
+        if desktop.name.startswith("scale"):
+            env["QT_SCALE_FACTOR"] = desktop.name[len("scale"):]
         # The one copy that a second start raises, and a tray menu (no panel
         # shows the icon here).
         args = [drive, "--station", "--display", "--run-dir", run_dir]
@@ -519,8 +520,8 @@ class Rig:
                 self.exercise_wayland(name, d, program)
             elif name == "two-monitors":
                 self.exercise_two_monitors(name, d, program, X(d, program))
-            elif name == "scale2":
-                self.exercise_scale2(name, d, program, X(d, program))
+            elif name.startswith("scale"):
+                self.exercise_scaled(name, d, program, X(d, program), float(name[len("scale"):]))
             else:
                 self.exercise(name, d, program, X(d, program))
         except CheckFailed as e:
@@ -983,9 +984,10 @@ class Rig:
             c("the outer left edge docks and reveals as on one monitor", False, str(e))
         self.figures[name] = figures
 
-    def exercise_scale2(self, name, d, program, x):
-        """QT_SCALE_FACTOR=2: docking with the real pointer, the strip 3
-        logical pixels (6 on the X server's screen)."""
+    def exercise_scaled(self, name, d, program, x, k):
+        """QT_SCALE_FACTOR=k (scale2, or scale1.5 when named): docking with the
+        real pointer, the strip 3 logical pixels (3k on the X server's
+        screen)."""
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
         main = poll("the main window", lambda: x.find("OrvaneV1.3"), timeout=20)
         poll("the main window to be mapped", lambda: (x.info(main) or {}).get("viewable"), 20)
@@ -996,7 +998,7 @@ class Rig:
         # Within a logical pixel: a frame border of one device pixel is half
         # a logical one.
         c("the program reads the frame in logical pixels",
-          abs(w["left"] * 2 - f[0]) <= 2 and abs(w["top"] * 2 - f[1]) <= 2,
+          abs(w["left"] * k - f[0]) <= k and abs(w["top"] * k - f[1]) <= k,
           f"program ({w['left']}, {w['top']}), X server ({f[0]}, {f[1]})")
         title = x.frame_extents(main)[2] // 2
         # A real drag of the title bar to the left edge, the window partly off.
@@ -1009,16 +1011,16 @@ class Rig:
             strip = x.find("OrvaneDockStrip")
             s = strip and x.info(strip)
             depth = visible_part((s["x"], s["y"], s["w"], s["h"]))[0] if s and s["viewable"] else 0
-            c("docked at the left by the real pointer: a strip of 3 logical px", depth == 6,
-              f"{depth} px on the X server's screen")
-            figures["strip"] = f"{depth} device px = {depth / 2:g} logical px"
+            c("docked at the left by the real pointer: a strip of 3 logical px",
+              abs(depth - 3 * k) < 1, f"{depth} px on the X server's screen")
+            figures["strip"] = f"{depth} device px = {depth / k:g} logical px"
             if self.shots:
                 shot = x.shot(os.path.join(d.work, "scale2.png"))
                 crop(shot, (0, max(0, s["y"] - 20), 60, s["h"] + 40),
                      os.path.join(self.shots, f"{name}-strip.png"))
                 shutil.copy(shot, os.path.join(self.shots, f"{name}-docked-left.png"))
             top = program.window()["top"]
-            x.pointer(1, (top + H // 2) * 2)
+            x.pointer(1, int((top + H // 2) * k))
             f2 = poll("the window back at the left", lambda: program.window() and
                       (fr := x.frame(main)) and fr[4] and fr[0] in (0, 1) and fr, timeout=10)
             w2 = program.window()
