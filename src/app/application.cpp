@@ -168,6 +168,7 @@ void Application::Start() {
 void Application::Raise() {
   if (!ui_ || closed_) return;
   ++raises_;
+  ui_->ComeBack();  // a docked window comes out of its edge
   QWidget* w = ui_->window();
   if (w->isMinimized()) w->showNormal();
   w->show();

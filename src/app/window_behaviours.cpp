@@ -63,46 +63,50 @@ std::string VolumeText(const Ui& ui) {
 }  // namespace
 
 void DockAtScreenEdge(Ui& ui, const Screen& screen) {
+  // An edge of the primary screen that another monitor adjoins is the way
+  // onto that monitor: no window hides there, and no rule pulls a window
+  // across it. The outer edges keep every rule.
+  const AdjoinedEdges shared = screen.PrimaryAdjoined();
   DockView v = Read(ui, screen);
   // R1, top-left corner: hand the window to the left-edge rules.
-  if (v.L < 0 && v.T < 0) MoveWindow(ui, screen, 0, 1);
+  if (!shared.left && !shared.top && v.L < 0 && v.T < 0) MoveWindow(ui, screen, 0, 1);
 
   v = Read(ui, screen);
   // R2, top-right corner: hand the window to the top-edge rules.
-  if (AtLeast(D(v.L) - (D(v.SW) - D(v.W))) && v.T < 0)
+  if (!shared.right && !shared.top && AtLeast(D(v.L) - (D(v.SW) - D(v.W))) && v.T < 0)
     MoveWindow(ui, screen, static_cast<int>(D(v.SW) - D(v.W) - 1), 0);
 
   v = Read(ui, screen);
   // R3, reveal at the top.
-  if (v.T < 0 && v.MX > v.L && Below(D(v.MX) - (D(v.L) + D(v.W))) && v.MY < kStrip)
+  if (!shared.top && v.T < 0 && v.MX > v.L && Below(D(v.MX) - (D(v.L) + D(v.W))) && v.MY < kStrip)
     SetWindowTop(ui, screen, 0);
 
   v = Read(ui, screen);
   // R4, hide at the top.
-  if (v.T <= 0 && v.L > 0 && Below(D(v.L) - (D(v.SW) - D(v.W))) &&
+  if (!shared.top && v.T <= 0 && v.L > 0 && Below(D(v.L) - (D(v.SW) - D(v.W))) &&
       (v.MX < v.L || Above(D(v.MX) - (D(v.L) + D(v.W))) || Above(D(v.MY) - (D(v.T) + D(v.H)))))
     SetWindowTop(ui, screen, static_cast<int>(D(kStrip) - D(v.H)));
 
   v = Read(ui, screen);
   // R5, reveal at the left.
-  if (v.L < 0 && v.MY > v.T && Below(D(v.MY) - (D(v.T) + D(v.H))) && v.MX < kStrip)
+  if (!shared.left && v.L < 0 && v.MY > v.T && Below(D(v.MY) - (D(v.T) + D(v.H))) && v.MX < kStrip)
     SetWindowLeft(ui, screen, 0);
 
   v = Read(ui, screen);
   // R6, hide at the left.
-  if (v.L <= 0 && v.T > 0 && Below(D(v.T) - (D(v.SH) - D(v.H))) &&
+  if (!shared.left && v.L <= 0 && v.T > 0 && Below(D(v.T) - (D(v.SH) - D(v.H))) &&
       (v.MY < v.T || Above(D(v.MY) - (D(v.T) + D(v.H))) || v.MX > v.W))
     SetWindowLeft(ui, screen, static_cast<int>(D(kStrip) - D(v.W)));
 
   v = Read(ui, screen);
   // R7, reveal at the right. It does not look at L, so it also pulls a window
   // from anywhere on the screen to the right edge.
-  if (Above(D(v.MX) - (D(v.SW) - kStrip)) && v.MY > v.T && Below(D(v.MY) - (D(v.T) + D(v.H))))
+  if (!shared.right && Above(D(v.MX) - (D(v.SW) - kStrip)) && v.MY > v.T && Below(D(v.MY) - (D(v.T) + D(v.H))))
     SetWindowLeft(ui, screen, static_cast<int>(D(v.SW) - D(v.W)));
 
   v = Read(ui, screen);
   // R8, hide at the right.
-  if (AtLeast(D(v.L) - (D(v.SW) - D(v.W))) && v.T > 0 && Below(D(v.T) - (D(v.SH) - D(v.H))) &&
+  if (!shared.right && AtLeast(D(v.L) - (D(v.SW) - D(v.W))) && v.T > 0 && Below(D(v.T) - (D(v.SH) - D(v.H))) &&
       (v.MY < v.T || Above(D(v.MY) - (D(v.T) + D(v.H))) || Below(D(v.MX) - (D(v.SW) - D(v.W)))))
     SetWindowLeft(ui, screen, static_cast<int>(D(v.SW) - kStrip));
 }

@@ -85,6 +85,69 @@ TEST(DockAtScreenEdge, Cases) {
   }
 }
 
+// A second monitor beside or above the primary one: the edge they share is
+// no docking edge, and the primary's outer edges dock as before.
+struct SharedEdgeCase {
+  const char* what;
+  AdjoinedEdges adjoined;
+  int left, top, mx, my;
+  int wantLeft, wantTop;
+};
+
+constexpr AdjoinedEdges kRight{false, false, true, false};
+constexpr AdjoinedEdges kLeft{true, false, false, false};
+constexpr AdjoinedEdges kAbove{false, true, false, false};
+
+const SharedEdgeCase kSharedEdgeCases[] = {
+    {"monitor right: a window on it stays", kRight, 1500, 300, 1600, 100, 1500, 300},
+    {"monitor right: a window across the border stays", kRight, 1200, 300, 500, 100, 1200, 300},
+    {"monitor right: at the shared edge, pointer away: stays", kRight, 934, 300, 500, 400, 934,
+     300},
+    {"monitor right: pointer in the right columns pulls nothing", kRight, 400, 300, 1365, 400, 400,
+     300},
+    {"monitor right: top-right corner is no corner", kRight, 1000, -5, 500, 500, 1000, -5},
+    {"monitor right: the left edge still hides", kRight, 0, 300, 800, 400, -429, 300},
+    {"monitor right: the top edge still hides", kRight, 400, 0, 500, 400, 400, -237},
+    {"monitor right: top-left corner still goes to (0,1)", kRight, -10, -10, 100, 100, 0, 1},
+    {"monitor left: at the shared edge, pointer away: stays", kLeft, 0, 300, 800, 400, 0, 300},
+    {"monitor left: a window on it stays", kLeft, -800, 300, -700, 100, -800, 300},
+    {"monitor left: pointer in the left columns moves nothing", kLeft, -300, 300, 1, 400, -300,
+     300},
+    {"monitor left: top-left corner is no corner", kLeft, -10, -10, 800, 400, -10, -10},
+    {"monitor left: the right edge still hides", kLeft, 934, 300, 500, 400, 1363, 300},
+    {"monitor left: the top edge still hides", kLeft, 400, 0, 500, 400, 400, -237},
+    {"monitor above: at the shared edge, pointer away: stays", kAbove, 400, 0, 500, 400, 400, 0},
+    {"monitor above: a window on it stays", kAbove, 400, -500, 100, 600, 400, -500},
+    {"monitor above: pointer in the top rows moves nothing", kAbove, 400, -237, 500, 1, 400,
+     -237},
+    {"monitor above: neither top corner moves", kAbove, -10, -10, 800, 400, -10, -10},
+    {"monitor above: nor the other", kAbove, 1000, -5, 500, 500, 1000, -5},
+    {"monitor above: the left edge still hides", kAbove, 0, 300, 800, 400, -429, 300},
+    {"monitor above: the right edge still hides", kAbove, 934, 300, 500, 400, 1363, 300},
+    {"monitor above: the right columns still pull", kAbove, 400, 300, 1365, 400, 934, 300},
+};
+
+TEST(DockAtScreenEdge, SharedEdgesAreNoDockingEdges) {
+  for (const ScreenPoint origin : {ScreenPoint{0, 0}, ScreenPoint{1280, 1024}}) {
+    for (const SharedEdgeCase& c : kSharedEdgeCases) {
+      SCOPED_TRACE(std::string(c.what) + " (primary at " + std::to_string(origin.x) + ")");
+      FakeUi ui;
+      auto& window = ui.control(Ui::kWindow);
+      window.left = origin.x + c.left;
+      window.top = origin.y + c.top;
+      window.width = 432;
+      window.height = 240;
+      FakeScreen screen;
+      screen.origin = origin;
+      screen.adjoined = c.adjoined;
+      screen.pointer = {origin.x + c.mx, origin.y + c.my};
+      DockAtScreenEdge(ui, screen);
+      EXPECT_EQ(ui.Left(Ui::kWindow) - origin.x, c.wantLeft);
+      EXPECT_EQ(ui.Top(Ui::kWindow) - origin.y, c.wantTop);
+    }
+  }
+}
+
 // The hide-and-reveal cycle over several ticks, with the window's real size
 // (here a frame-less 426 x 212 as under a display without a window manager).
 TEST(DockAtScreenEdge, UsesTheWindowsRealSize) {

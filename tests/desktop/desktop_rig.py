@@ -7,8 +7,10 @@ with xdotool and reads what the X server has with xwininfo, xprop and
 screenshots; under weston the screenshots come from weston-screenshooter.
 
 usage: desktop_rig.py ORVANE_DRIVE [DESKTOP...] [--shots DIR]
-DESKTOP is openbox, xfwm4, picom, weston or wayland (all five when none is
-named).
+DESKTOP is openbox, xfwm4, picom, weston, wayland, two-monitors (openbox on
+one X screen split into two monitors with xrandr --setmonitor) or scale2
+(openbox, the program at QT_SCALE_FACTOR=2); all seven when none is named.
+scale1.5 (QT_SCALE_FACTOR=1.5) runs when named.
 Prints one line per check and, per desktop, the docking strips in pixels.
 Exits 0 when every check passed; skips (exit code 77) only when a tool is
 missing.
@@ -28,7 +30,16 @@ SKIP = 77
 SW, SH = 1366, 768
 PICOM_CONF = "/usr/share/doc/picom/examples/picom.sample.conf"
 TOOLS = ["Xvfb", "openbox", "xfwm4", "picom", "weston", "weston-screenshooter", "xdotool",
-         "xwininfo", "xprop", "xsetroot", "import", "convert", "identify", "dbus-run-session"]
+         "xwininfo", "xprop", "xsetroot", "import", "convert", "identify", "dbus-run-session",
+         "dbus-daemon", "dbus-send", "xrandr"]
+# The two-monitors desktop: one X screen, the primary monitor on the left and
+# a taller one right of it.
+PRIMARY = (1366, 768, 0, 0)
+SECOND = (1280, 1024, 1366, 0)
+# Checks that wait for another branch's work; reported, not failed, until it
+# is merged (then the entry goes). The overlay kept unmapped while the
+# desktop lyrics are off is the performance branch's.
+PENDING = ("the hidden overlay takes no click",)
 # The desktop's colour, under X (xsetroot) and under weston (weston.ini).
 BACKGROUND = "#f4f4f0"
 # weston's own look, made plain: one colour behind the windows and no panel,
@@ -67,6 +78,9 @@ class Desktop:
         self.name = name
         self.work = work
         self.procs = []
+        self.size = (SW, SH)
+        if name == "two-monitors":
+            self.size = (SECOND[2] + SECOND[0], max(PRIMARY[1], SECOND[1]))
         self.env = dict(os.environ)
         for k in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "DISPLAY"):
             self.env.pop(k, None)
@@ -74,6 +88,8 @@ class Desktop:
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         self.env["HOME"] = work
         self.env["XDG_CONFIG_HOME"] = os.path.join(work, "config")
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.env.pop("QT_SCALE_FACTOR", None)
 
     def spawn(self, args, **kw):
         log = open(os.path.join(self.work, os.path.basename(args[0]) + ".log"), "ab")
@@ -94,6 +110,15 @@ class Desktop:
         else:
             self.start_xvfb()
             self.run(["xsetroot", "-solid", "#f4f4f0"])
+            if self.name == "two-monitors":
+                for mon, (w, h, x, y) in (("*primary", PRIMARY), ("second", SECOND)):
+                    mm = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
+                    self.run(["xrandr", "--setmonitor", mon, mm, "none"], check=False)
+            # A session bus of the desktop's own, for MPRIS.
+            bus = os.path.join(self.work, "bus")
+            self.spawn(["dbus-daemon", "--session", "--nofork", "--address", f"unix:path={bus}"])
+            poll("the session bus", lambda: os.path.exists(bus), timeout=20)
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
             wm = "xfwm4" if self.name == "xfwm4" else "openbox"
             for attempt in (1, 2):
                 if wm == "xfwm4":
@@ -120,7 +145,8 @@ class Desktop:
 
     def start_xvfb(self):
         r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SW}x{SH}x24", "-nolisten",
+        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0",
+                    f"{self.size[0]}x{self.size[1]}x24", "-nolisten",
                     "tcp", "+extension", "Composite"], pass_fds=(w,))
         os.close(w)
         number = b""
@@ -216,8 +242,16 @@ class Program:
     def __init__(self, desktop, drive):
         self.desktop = desktop
         run_dir = os.path.join(desktop.work, "run")
-        self.proc = subprocess.Popen([drive, "--station", "--display", "--run-dir", run_dir],
-                                     env=desktop.env, stdin=subprocess.PIPE,
+        self.drive = drive
+        env = dict(desktop.env)
+        if desktop.name.startswith("scale"):
+            env["QT_SCALE_FACTOR"] = desktop.name[len("scale"):]
+        # The one copy that a second start raises, and a tray menu (no panel
+        # shows the icon here).
+        args = [drive, "--station", "--display", "--run-dir", run_dir]
+        if desktop.name not in ("weston", "wayland"):
+            args += ["--single-instance", "--tray"]
+        self.proc = subprocess.Popen(args, env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=open(
                                          os.path.join(desktop.work, "drive.log"), "ab"),
                                      text=True, bufsize=1)
@@ -313,7 +347,9 @@ class X:
 
     def pointer(self, x, y):
         if self.real_pointer:
-            self.d.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=False)
+            # Not --sync: it waits for a motion that never comes when the
+            # pointer is already there. The server takes the warp in order.
+            self.d.run(["xdotool", "mousemove", str(x), str(y)], check=False)
         else:
             self.program.send(f"pointer {x} {y}")
 
@@ -465,7 +501,9 @@ class Rig:
 
     def check(self, desktop, what, ok, detail=""):
         note = desktop == "weston" and not ok and what.startswith(self.WESTON_NOTES)
-        mark = "ok  " if ok else ("note" if note else "FAIL")
+        pending = not ok and what.startswith(PENDING)
+        note = note or pending
+        mark = "ok  " if ok else ("pend" if pending else "note" if note else "FAIL")
         print(f"{mark} [{desktop}] {what}" + (f": {detail}" if detail else ""), flush=True)
         if not ok and not note:
             self.failures += 1
@@ -480,6 +518,10 @@ class Rig:
             program = Program(d, self.drive)
             if name == "wayland":
                 self.exercise_wayland(name, d, program)
+            elif name == "two-monitors":
+                self.exercise_two_monitors(name, d, program, X(d, program))
+            elif name.startswith("scale"):
+                self.exercise_scaled(name, d, program, X(d, program), float(name[len("scale"):]))
             else:
                 self.exercise(name, d, program, X(d, program))
         except CheckFailed as e:
@@ -495,6 +537,8 @@ class Rig:
         main = poll("the main window", lambda: x.find("OrvaneV1.3"), timeout=20)
         poll("the main window to be mapped", lambda: (x.info(main) or {}).get("viewable"), 20)
         program.wait(300)
+        if name == "xfwm4":
+            self.check_hidden_overlay(name, d, program, x)
         frame = poll("a frame", lambda: x.frame(main))
         fx, fy, fw, fh, _ = frame
         weston = name == "weston"
@@ -573,10 +617,15 @@ class Rig:
             try:
                 poll(f"the window to come back at the {edge}",
                      lambda: program.window()[key] == want, timeout=10)
-                f = poll("the frame to be mapped", lambda: (x.frame(main) or [0] * 5)[4] and
-                         x.frame(main), timeout=10)
-                real = f[1] if key == "top" else f[0]
-                ok = real == want
+                # The window manager may map it elsewhere first; the program
+                # then asks again, and runs only while the driver waits.
+                at = lambda f: f[1] if key == "top" else f[0]
+                try:
+                    f = poll("the frame mapped in its place", lambda: program.window() and
+                             (fr := x.frame(main)) and fr[4] and at(fr) == want and fr, timeout=5)
+                except CheckFailed:
+                    f = x.frame(main)
+                ok = f is not None and f[4] and at(f) == want
                 detail = f"frame at ({f[0]}, {f[1]})"
             except CheckFailed as e:
                 ok, detail = False, str(e)
@@ -586,7 +635,10 @@ class Rig:
             program.send(f"move {(SW - W) // 2} {(SH - H) // 2}")
             poll("the window back in the middle",
                  lambda: program.window()["left"] == (SW - W) // 2, timeout=10)
-        self.figures[name] = strips
+        self.figures[name] = {edge: f"{px} px" for edge, px in strips.items()}
+        if not weston:
+            self.check_drag_away(name, d, program, x, main)
+            self.check_ways_back(name, d, program, x, main)
 
         self.check_overlay(name, d, program, x, main)
 
@@ -657,6 +709,11 @@ class Rig:
             program.wait(400)
             c("overlay still shown on the other workspace", (x.info(overlay) or {}).get("viewable"))
             x.d.run(["xdotool", "set_desktop", "0"], check=False)
+        if name == "xfwm4":
+            # The desktop lyrics off again: the overlay goes with them.
+            program.send("click 歌词显示")
+            program.wait(400)
+            self.check_hidden_overlay(name, d, program, x, "after the lyrics were shown")
 
     def check_no_maximize(self, name, d, x, main):
         """No maximizing the fixed-size window. xfwm4 draws no maximize button
@@ -707,6 +764,272 @@ class Rig:
               f"frame {before[:4]} then {after and after[:4]}, {state.strip()}")
         if tries:
             x.pointer(SW // 2, SH // 2)
+
+    # --- docking with a person's hand ---
+
+    @staticmethod
+    def drag(d, fx, fy, tx, ty, steps=20, delay=0.01):
+        """A drag as a person makes it: the button down at (fx, fy), `steps`
+        pointer moves `delay` seconds apart to (tx, ty), the button up. One
+        xdotool run, so that the steps keep their pace."""
+        args = ["xdotool", "mousemove", str(fx), str(fy), "sleep", "0.1", "mousedown", "1"]
+        for i in range(1, steps + 1):
+            args += ["mousemove", str(fx + (tx - fx) * i // steps),
+                     str(fy + (ty - fy) * i // steps), "sleep", f"{delay}"]
+        args += ["sleep", "0.05", "mouseup", "1"]
+        d.run(args, timeout=30)
+
+    @staticmethod
+    def to_middle(program, x, main, W, H):
+        x.pointer(SW // 2, SH // 2)
+        program.send(f"move {(SW - W) // 2} {(SH - H) // 2}")
+        poll("the window in the middle", lambda: (x.frame(main) or [0] * 5)[4] and
+             program.window()["left"] == (SW - W) // 2, timeout=10)
+
+    def dock_left(self, program, x, W, y=300):
+        x.pointer(900, 650)
+        program.send(f"move 0 {y}")
+        poll("the window to hide at the left", lambda: program.window()["left"] == 3 - W,
+             timeout=10)
+
+    def check_drag_away(self, name, d, program, x, main):
+        """Docked by a fast drag that leaves the window partly off the screen,
+        shown again by the strip where it was, then dragged away from the edge
+        by its title bar at a person's speed: it must stay free."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        w = program.window()
+        W, H = w["width"], w["height"]
+        title = x.frame_extents(main)[2] // 2
+        freed = {}
+        for edge, steps, delay in (("left", 20, 0.01), ("left", 10, 0.005), ("top", 20, 0.01)):
+            speed = f"{steps} steps {delay * 1000:g} ms apart"
+            self.to_middle(program, x, main, W, H)
+            fx, fy = x.frame(main)[:2]
+            if edge == "left":
+                # The title bar's point 100 px in goes to x 0: the frame to x -100.
+                self.drag(d, fx + 100, fy + title, 0, fy + title, steps, delay)
+                x.pointer(900, 650)
+                key, want = "left", 3 - W
+            else:
+                self.drag(d, fx + 100, fy + title, fx + 100, 1, steps, delay)
+                x.pointer(700, 650)
+                key, want = "top", 3 - H
+            try:
+                poll(f"the window to hide at the {edge}", lambda: program.window()[key] == want)
+            except CheckFailed as e:
+                c(f"docked at the {edge} by a drag of the title bar ({speed})", False, str(e))
+                continue
+            w = program.window()
+            along = w["top"] if edge == "left" else w["left"]
+            x.pointer(*((1, along + H // 2) if edge == "left" else (along + W // 2, 1)))
+            at = (0, along) if edge == "left" else (along, 0)
+            try:
+                f = poll("the frame back", lambda: program.window() and (fr := x.frame(main))
+                         and fr[4] and fr[:2] == at and fr, timeout=5)
+            except CheckFailed:
+                f = x.frame(main)
+            c(f"revealed at the {edge} where it was docked, no jump", f and f[:2] == at,
+              f"frame at {f and f[:2]}, want {at}")
+            program.wait(300)  # the user's hand goes to the title bar
+            sx, sy = f[0] + 100, f[1] + title
+            dest = (sx + 400, sy) if edge == "left" else (sx, sy + 300)
+            self.drag(d, sx, sy, *dest, steps, delay)
+            x.pointer(700, 720)
+            program.wait(600)
+            f2, w2 = x.frame(main), program.window()
+            ok = bool(f2 and f2[4] and (w2["left"], w2["top"]) == f2[:2] and
+                      (f2[0] >= 300 if edge == "left" else f2[1] >= 200))
+            freed[f"{edge} {speed}"] = "freed" if ok else "caught"
+            what = f"dragged away from the {edge} after a reveal ({speed}): free"
+            if steps == 20:
+                c(what, ok, f"frame {f2 and f2[:2]}, program ({w2['left']}, {w2['top']})")
+            else:
+                # Faster than a person's usual drag: reported, not required.
+                print(f"{'ok  ' if ok else 'note'} [{name}] {what}", flush=True)
+        self.figures.setdefault(name + " drag away", {}).update(freed)
+        self.to_middle(program, x, main, W, H)
+
+    def check_ways_back(self, name, d, program, x, main):
+        """A docked window stays in the window list, and comes back whole
+        from the tray's 显示窗口, MPRIS Raise, a second start and the task
+        bar's activation; it then stays shown with the pointer away."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        w = program.window()
+        W, H = w["width"], w["height"]
+        bus = program.ask("instance")["instance"]["mpris"]
+        ways = [
+            ("the tray's 显示窗口", lambda: program.send("tray 显示窗口")),
+            ("MPRIS Raise", lambda: d.run(["dbus-send", "--session", "--print-reply",
+                                           f"--dest={bus}", "/org/mpris/MediaPlayer2",
+                                           "org.mpris.MediaPlayer2.Raise"])),
+            ("a second start", lambda: d.run([program.drive, "--display", "--single-instance"],
+                                             timeout=30)),
+            ("the task bar", lambda: d.run(["xdotool", "windowactivate", str(main)],
+                                           check=False)),
+        ]
+        back = {}
+        for what, way in ways:
+            self.to_middle(program, x, main, W, H)
+            try:
+                self.dock_left(program, x, W)
+            except CheckFailed as e:
+                c(f"docked before {what}", False, str(e))
+                continue
+            program.wait(300)
+            listed = d.run(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
+            state = x.prop(main, "_NET_WM_STATE")
+            c(f"docked, the window stays in the window list (before {what})",
+              f"{main:#x}" in listed and "_NET_WM_STATE_HIDDEN" in state, state.strip())
+            try:
+                way()
+            except (CheckFailed, subprocess.TimeoutExpired) as e:
+                c(f"{what} asked", False, str(e))
+                continue
+
+            def whole():
+                program.wait(60)  # the program runs only while the driver waits
+                f = x.frame(main)
+                return f and f[4] and f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= SW and \
+                    f[1] + f[3] <= SH and f
+            try:
+                f = poll(f"the window back after {what}", whole, timeout=10)
+            except CheckFailed as e:
+                c(f"{what} brings the docked window back", False,
+                  f"{e}; program {program.window()}")
+                back[what] = "no"
+                continue
+            if self.shots and name == "openbox" and what.startswith("the tray"):
+                x.shot(os.path.join(self.shots, f"{name}-after-tray-show-window.png"))
+            # Away from it, the window stays shown (where it settles: a
+            # restoring animation may have been caught on the way).
+            x.pointer(900, 650)
+            program.wait(1500)  # past the time the window manager has for the move
+            f2 = whole()
+            ok = bool(f2)
+            back[what] = f"at {f2 and f2[:2]}" if ok else "hid again"
+            c(f"{what} brings the docked window back whole, and it stays", ok,
+              f"frame {f and f[:2]} then {f2 and f2[:2]}")
+        self.figures.setdefault(name + " ways back (from the left)", {}).update(back)
+        self.to_middle(program, x, main, W, H)
+
+    def check_hidden_overlay(self, name, d, program, x, when="at start"):
+        """With the desktop lyrics off the overlay is nowhere: the place of its
+        line at the foot of the screen belongs to whatever lies below."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        overlay = x.find("NimbraLyricsWindow")
+        info = overlay and x.info(overlay)
+        x.pointer(SW // 2, SH - 75)
+        under = x.under_pointer()
+        mine = overlay and under in (overlay, x.toplevel(overlay))
+        c(f"the hidden overlay takes no click ({when})", not mine,
+          f"overlay {'mapped' if info and info['viewable'] else 'unmapped'}, "
+          f"window under the pointer {under}")
+
+    def exercise_two_monitors(self, name, d, program, x):
+        """One X screen split into two monitors, the second right of the
+        primary: the edge they share is no docking edge, the window can be
+        dragged onto the second monitor and used there, and the outer edges
+        dock as on one monitor."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        monitors = d.run(["xrandr", "--listmonitors"], check=False)
+        if not monitors.startswith("Monitors: 2"):
+            # Some X servers take xrandr --setmonitor without error and keep
+            # one monitor: there is nothing to see here then.
+            print(f"note [{name}] the X server keeps one monitor after xrandr --setmonitor; "
+                  f"the two-monitor checks did not run: {' '.join(monitors.split())}", flush=True)
+            self.figures[name] = {"not run": "the X server shows one monitor"}
+            return
+        main = poll("the main window", lambda: x.find("OrvaneV1.3"), timeout=20)
+        poll("the main window to be mapped", lambda: (x.info(main) or {}).get("viewable"), 20)
+        program.wait(300)
+        w = program.window()
+        W, H = w["width"], w["height"]
+        PW = PRIMARY[0]
+        title = x.frame_extents(main)[2] // 2
+        x.pointer(300, 650)
+        program.send(f"move {PW - W} 300")
+        program.wait(800)
+        f = x.frame(main)
+        c("at the edge shared with the second monitor the window stays",
+          f and f[4] and f[0] == PW - W, f"frame {f and f[:2]}, program {program.window()}")
+        figures = {"at the shared edge": f"{f and f[:2]}"}
+        self.drag(d, f[0] + 100, f[1] + title, f[0] + 800, f[1] + title)
+        for p in ((2300, 100), (2300, 900), (1700, 980), (300, 650)):
+            x.pointer(*p)
+            program.wait(300)
+        f2, w2 = x.frame(main), program.window()
+        ok = bool(f2 and f2[4] and f2[0] >= PW and f2[0] + f2[2] <= PW + SECOND[0] and
+                  (w2["left"], w2["top"]) == f2[:2])
+        c("dragged by the title bar onto the second monitor, it stays there", ok,
+          f"frame {f2 and f2[:2]}, program ({w2['left']}, {w2['top']})")
+        figures["dragged onto the second"] = f"{f2 and f2[:2]}"
+        i = x.info(main)
+        # The volume button, 105 x 127 into the client area.
+        d.run(["xdotool", "mousemove", str(i["x"] + 105), str(i["y"] + 127), "click", "1"])
+        program.wait(300)
+        c("a click on the second monitor reaches the window",
+          program.dump()["controls"]["滑块条1"]["visible"])
+        if self.shots:
+            x.shot(os.path.join(self.shots, f"{name}-on-the-second.png"))
+        program.send("click 音量")
+        self.to_middle(program, x, main, W, H)
+        try:
+            self.dock_left(program, x, W)
+            x.pointer(1, 300 + H // 2)
+            f3 = poll("the window back at the left", lambda: program.window() and
+                      (fr := x.frame(main)) and fr[4] and fr[0] == 0 and fr, timeout=10)
+            c("the outer left edge docks and reveals as on one monitor", True, f"{f3[:2]}")
+            figures["outer left edge"] = "docks, reveals at x 0"
+        except CheckFailed as e:
+            c("the outer left edge docks and reveals as on one monitor", False, str(e))
+        self.figures[name] = figures
+
+    def exercise_scaled(self, name, d, program, x, k):
+        """QT_SCALE_FACTOR=k (scale2, or scale1.5 when named): docking with the
+        real pointer, the strip 3 logical pixels (3k on the X server's
+        screen)."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        main = poll("the main window", lambda: x.find("OrvaneV1.3"), timeout=20)
+        poll("the main window to be mapped", lambda: (x.info(main) or {}).get("viewable"), 20)
+        program.wait(300)
+        w = program.window()
+        W, H = w["width"], w["height"]
+        f = x.frame(main)
+        # Within a logical pixel: a frame border of one device pixel is half
+        # a logical one.
+        c("the program reads the frame in logical pixels",
+          abs(w["left"] * k - f[0]) <= k and abs(w["top"] * k - f[1]) <= k,
+          f"program ({w['left']}, {w['top']}), X server ({f[0]}, {f[1]})")
+        title = x.frame_extents(main)[2] // 2
+        # A real drag of the title bar to the left edge, the window partly off.
+        self.drag(d, f[0] + 200, f[1] + title, 100, f[1] + title)
+        x.pointer(1300, 700)
+        figures = {}
+        try:
+            poll("the window to hide at the left", lambda: program.window()["left"] == 3 - W)
+            program.wait(600)  # past the window manager's minimise animation
+            strip = x.find("OrvaneDockStrip")
+            s = strip and x.info(strip)
+            depth = visible_part((s["x"], s["y"], s["w"], s["h"]))[0] if s and s["viewable"] else 0
+            c("docked at the left by the real pointer: a strip of 3 logical px",
+              abs(depth - 3 * k) < 1, f"{depth} px on the X server's screen")
+            figures["strip"] = f"{depth} device px = {depth / k:g} logical px"
+            if self.shots:
+                shot = x.shot(os.path.join(d.work, "scale2.png"))
+                crop(shot, (0, max(0, s["y"] - 20), 60, s["h"] + 40),
+                     os.path.join(self.shots, f"{name}-strip.png"))
+                shutil.copy(shot, os.path.join(self.shots, f"{name}-docked-left.png"))
+            top = program.window()["top"]
+            x.pointer(1, int((top + H // 2) * k))
+            f2 = poll("the window back at the left", lambda: program.window() and
+                      (fr := x.frame(main)) and fr[4] and fr[0] in (0, 1) and fr, timeout=10)
+            w2 = program.window()
+            c("revealed by the real pointer on the strip", f2[0] in (0, 1) and w2["left"] == 0,
+              f"frame {f2[:2]}, program ({w2['left']}, {w2['top']})")
+            figures["reveal"] = f"frame {f2[:2]} (device)"
+        except CheckFailed as e:
+            c("docked at the left by the real pointer", False, f"{e}; program {program.window()}")
+        self.figures[name] = figures
 
     # Songs of the local station whose timed lyrics give, one after another,
     # a title line and a line a second: 13 lines, ending on a one-glyph line
@@ -788,7 +1111,8 @@ def main():
     if not args:
         print(__doc__)
         return 2
-    drive, desktops = args[0], args[1:] or ["openbox", "xfwm4", "picom", "weston", "wayland"]
+    drive, desktops = args[0], args[1:] or ["openbox", "xfwm4", "picom", "weston", "wayland",
+                                            "two-monitors", "scale2"]
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if not os.path.exists(PICOM_CONF):
         missing.append(PICOM_CONF)
@@ -798,8 +1122,8 @@ def main():
     rig = Rig(drive, shots)
     for name in desktops:
         rig.run_desktop(name)
-    for name, strips in rig.figures.items():
-        print(f"strips [{name}]: " + ", ".join(f"{e} {px} px" for e, px in strips.items()))
+    for name, figures in rig.figures.items():
+        print(f"figures [{name}]: " + ", ".join(f"{e} {v}" for e, v in figures.items()))
     print("passed" if rig.failures == 0 else f"{rig.failures} checks failed")
     return 0 if rig.failures == 0 else 1
 

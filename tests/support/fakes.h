@@ -16,8 +16,10 @@ class FakeScreen : public Screen {
   ScreenSize size{1366, 768};
   ScreenPoint pointer{683, 384};
   ScreenPoint origin{};  // the primary screen's corner among the monitors
+  AdjoinedEdges adjoined{};
   ScreenSize PrimarySize() const override { return size; }
   ScreenPoint PrimaryOrigin() const override { return origin; }
+  AdjoinedEdges PrimaryAdjoined() const override { return adjoined; }
   ScreenPoint Pointer() const override { return pointer; }
 };
 

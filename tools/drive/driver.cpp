@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -34,6 +36,7 @@
 #include "core/window_metrics.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/session/mpris_service.h"
+#include "platform/session/tray_icon.h"
 #include "platform/toolkit/qt_ui.h"
 #ifdef ORVANE_HAVE_STATION
 #include "overlay/lyrics_window.h"
@@ -318,6 +321,8 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
   } else if (cmd == "minimize" && w.size() == 1) {
     ui.window()->showMinimized();
     QCoreApplication::processEvents();
+  } else if (cmd == "tray" && w.size() == 2) {
+    Tray(w[1]);
   } else if (cmd == "instance" && w.size() == 1) {
     Instance();
   } else if (cmd == "stats" && w.size() == 1) {
@@ -344,6 +349,27 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
     Error("unknown command: " + line);
   }
   return true;
+}
+
+// A tray menu item chosen by its text, as a click on it in the open menu
+// would (the tray itself needs a panel that shows it: --tray keeps the icon
+// and its menu where none does).
+void Driver::Tray(const std::string& text) {
+  TrayIcon* tray = app_.session().tray();
+  QMenu* menu = tray ? tray->menu() : nullptr;
+  if (!menu) {
+    Error("no tray icon (start with --tray)");
+    return;
+  }
+  emit menu->aboutToShow();
+  for (QAction* action : menu->actions()) {
+    if (action->text() == QString::fromStdString(text) && action->isEnabled()) {
+      action->trigger();
+      QCoreApplication::processEvents();
+      return;
+    }
+  }
+  Error("no tray item " + text);
 }
 
 // A key as the keyboard gives it: to the focused control of the main window,

@@ -35,6 +35,7 @@ class Driver {
   void Stats();
   void Key(const std::string& layout);
   void Focus();
+  void Tray(const std::string& text);
   void Instance();
   void Shot(const std::string& dir);
   void Error(const std::string& what);

@@ -32,12 +32,12 @@ void Usage() {
   std::fprintf(stderr,
                "usage: orvane-drive [--service BASE_URL | --station] [--run-dir DIR]\n"
                "                    [--audio] [--display] [--interactive] [--timing]\n"
-               "                    [--single-instance]\n"
+               "                    [--single-instance] [--tray]\n"
                "Reads commands from standard input, one a line:\n"
                "  click NAME | press NAME | release NAME | select NAME INDEX | slide NAME POS\n"
                "  check NAME 0|1 | colour NAME VALUE | wait MS | pointer X Y | move X Y\n"
                "  waitstate STATE MS | stats | fault ENDPOINT FAULT [TIMES [MS]] | fault clear\n"
-               "  key KEY | focus | minimize | instance\n"
+               "  key KEY | focus | minimize | tray ITEM | instance\n"
                "  dump | shot DIR | close\n");
 }
 
@@ -46,7 +46,7 @@ void Usage() {
 int main(int argc, char** argv) {
   std::string service, runDir;
   bool audio = false, display = false, interactive = false, station = false, timing = false;
-  bool singleInstance = false;
+  bool singleInstance = false, tray = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--service" && i + 1 < argc) {
@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
       timing = true;
     } else if (arg == "--single-instance") {
       singleInstance = true;
+    } else if (arg == "--tray") {
+      tray = true;
     } else if (arg == "--station") {
       station = true;
     } else {
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
     options.runDirectory = QDir(QString::fromStdString(runDir)).absolutePath().toStdString();
   }
   options.nullAudio = !audio;
+  if (tray) options.session.tray = orvane::TrayMode::Always;
   options.recordUrls = true;
   orvane::drive::Driver* active = nullptr;
   options.onRequestPump = [&active] {

@@ -18,6 +18,15 @@ struct ScreenSize {
   int height = 0;
 };
 
+// Which edges of the primary screen another monitor adjoins. To the user
+// such an edge is a way onto the other monitor, not the end of the screen.
+struct AdjoinedEdges {
+  bool left = false;
+  bool top = false;
+  bool right = false;
+  bool bottom = false;
+};
+
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -26,6 +35,9 @@ class Screen {
   // Top-left corner of the primary screen in global coordinates: not (0, 0)
   // when another monitor lies left of or above it. Must not allocate.
   virtual ScreenPoint PrimaryOrigin() const { return {}; }
+  // The primary screen's edges that another monitor touches along some
+  // length (none with one monitor). Must not allocate.
+  virtual AdjoinedEdges PrimaryAdjoined() const { return {}; }
   // The pointer in screen coordinates. Must not allocate.
   virtual ScreenPoint Pointer() const = 0;
 };

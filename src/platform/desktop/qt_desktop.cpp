@@ -42,6 +42,29 @@ ScreenPoint QtDesktop::PrimaryOrigin() const {
   return {corner.x(), corner.y()};
 }
 
+AdjoinedEdges QtDesktop::PrimaryAdjoined() const {
+  AdjoinedEdges edges;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return edges;
+  const QRect p = primary->geometry();
+  // Along an edge the two ranges must overlap by a pixel at least: monitors
+  // that meet only at a corner share no edge.
+  const auto overlap = [](int a0, int a1, int b0, int b1) { return a0 <= b1 && b0 <= a1; };
+  // screens() shares Qt's own list: no allocation on the docking tick.
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (const QScreen* s : screens) {
+    if (s == primary) continue;
+    const QRect o = s->geometry();
+    const bool rows = overlap(p.top(), p.bottom(), o.top(), o.bottom());
+    const bool columns = overlap(p.left(), p.right(), o.left(), o.right());
+    if (rows && o.right() + 1 == p.left()) edges.left = true;
+    if (rows && o.left() == p.right() + 1) edges.right = true;
+    if (columns && o.bottom() + 1 == p.top()) edges.top = true;
+    if (columns && o.top() == p.bottom() + 1) edges.bottom = true;
+  }
+  return edges;
+}
+
 ScreenPoint QtDesktop::Pointer() const {
   if (pointerOverride_) return *pointerOverride_;
   const long long now = MonotonicNs();

@@ -31,6 +31,7 @@ class QtDesktop : public Screen, public Clipboard, public Shell {
   // (platform/desktop/x11_pointer.h).
   ScreenSize PrimarySize() const override;
   ScreenPoint PrimaryOrigin() const override;
+  AdjoinedEdges PrimaryAdjoined() const override;
   ScreenPoint Pointer() const override;
 
   // Clipboard

@@ -20,7 +20,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "platform/formats/decode_image.h"
 #include "platform/toolkit/qt_colour_picker.h"
@@ -42,81 +41,6 @@ static void InitOrvaneAssets() {
 }
 
 namespace orvane {
-
-// One thing that waited for a request: a handler's event, or the pointer or
-// keyboard input a window received, replayed to that window as it came.
-struct QtUi::Held {
-  Entry* entry = nullptr;
-  UiEvent event{};
-  QPointer<QObject> target;
-  std::unique_ptr<QEvent> input;
-};
-
-// While a hold lasts, the windows' user input is taken aside before any
-// widget sees it. The window system's close request passes (Qt counts it as
-// user input, so the hold cannot simply leave all input in the queue).
-class QtUi::InputHold : public QObject {
- public:
-  explicit InputHold(QtUi* ui) : ui_(ui) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!Holds(watched, event)) return false;
-    ui_->held_.push_back(Held{nullptr, {}, watched, std::unique_ptr<QEvent>(event->clone())});
-    return true;
-  }
-
- private:
-  static bool Holds(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-      case QEvent::Shortcut:  // a key bound to an action
-        return true;
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-      case QEvent::Wheel:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::TouchCancel:
-      case QEvent::Enter:
-      case QEvent::Leave:
-        return watched->isWindowType();
-      default:
-        return false;
-    }
-  }
-
-  QtUi* ui_;
-};
-
-class QtUi::Window : public QWidget {
- public:
-  explicit Window(QtUi* ui) : ui_(ui) {}
-
- protected:
-  // Qt hears of every move: its own requests, and the window manager's
-  // moves through (synthetic) ConfigureNotify. The real position known from
-  // the X server holds until one of them.
-  void moveEvent(QMoveEvent* event) override {
-    ui_->realPosition_.reset();
-    QWidget::moveEvent(event);
-  }
-  void showEvent(QShowEvent* event) override {
-    ui_->realPosition_.reset();
-    QWidget::showEvent(event);
-  }
-  void closeEvent(QCloseEvent* event) override {
-    ui_->OnClose();
-    event->accept();
-  }
-
- private:
-  QtUi* ui_;
-};
 
 // Left-button presses on labels, picture boxes and shape boxes. Controls do
 // not pass presses on to their container, so the player area hears only the
@@ -154,30 +78,6 @@ QIcon WindowIcon(std::string_view resource) {
   renderer.render(&p, QRectF(0, 0, 64, 64));
   p.end();
   return QIcon(QPixmap::fromImage(image));
-}
-
-long long MonotonicNs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
-}
-
-// One answer of the X server serves the reads of the next millisecond: the
-// eight docking rules of a tick read the corner sixteen times.
-constexpr long long kPositionReuseNs = 1'000'000;
-// With no move heard of and none asked, an answer serves for this long: a
-// resting window costs the X server one question a second, not ten.
-constexpr long long kPositionRestNs = 1'000'000'000;
-// Time a window manager has to carry out a move before its refusal counts.
-constexpr long long kMoveGraceNs = 400'000'000;
-// A window mapped again may land where the window manager likes; it is asked
-// once more after this long.
-constexpr long long kMoveAgainNs = 100'000'000;
-
-// All monitors together, in global coordinates.
-QRect VirtualDesktop() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->virtualGeometry() : QRect();
 }
 
 }  // namespace
@@ -292,40 +192,6 @@ void QtUi::SetHandlerScope(HandlerScope scope) {
   handlerScope_ = std::move(scope);
 }
 
-void QtUi::BeginHold() {
-  if (holdDepth_++ == 0) {
-    if (!inputHold_) inputHold_ = std::make_unique<InputHold>(this);
-    QCoreApplication::instance()->installEventFilter(inputHold_.get());
-  }
-}
-
-void QtUi::PumpHeld() {
-  // Paint, expose and close; the input filter holds pointer and keyboard,
-  // and timers do not fire.
-  QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
-}
-
-void QtUi::EndHold() {
-  if (holdDepth_ > 0 && --holdDepth_ == 0) {
-    QCoreApplication::instance()->removeEventFilter(inputHold_.get());
-    if (!held_.empty()) QTimer::singleShot(0, window_.get(), [this] { FlushHeld(); });
-  }
-}
-
-void QtUi::FlushHeld() {
-  while (!held_.empty() && holdDepth_ == 0 && !destroyingFired_) {
-    Held held = std::move(held_.front());
-    held_.pop_front();
-    if (held.input) {
-      if (held.target) QCoreApplication::sendEvent(held.target, held.input.get());
-      continue;
-    }
-    // A timer stopped since then does not tick.
-    if (held.event == UiEvent::Tick && held.entry->period == 0) continue;
-    Fire(held.entry, held.event);
-  }
-}
-
 void QtUi::FireWindow(UiEvent event) {
   auto handler = windowHandlers_[Slot(event)];
   if (handler) handler();
@@ -342,109 +208,6 @@ void QtUi::OnClose() {
       e->timer->stop();
       e->period = 0;
     }
-}
-
-QMargins QtUi::FrameMargins() const {
-  if (parked_) return parkedMargins_;
-  const QRect f = window_->frameGeometry();
-  const QRect g = window_->geometry();
-  QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
-             f.bottom() - g.bottom());
-  if (m.isNull())
-    m = QMargins(layout_.frameLeft, layout_.frameTop, layout_.frameRight, layout_.frameBottom);
-  return m;
-}
-
-QPoint QtUi::FramePosition() const {
-  if (parked_) return *parked_;
-  if (window_->isVisible() && OnX11()) {
-    const long long now = MonotonicNs();
-    const long long age = now - realPositionNs_;
-    const QMargins margins = window_->windowHandle()->frameMargins();
-    if (!realPosition_ || realPositionNs_ < 0 || margins != realMargins_ ||
-        (age >= kPositionReuseNs && (pendingMove_ || age >= kPositionRestNs))) {
-      realPosition_ = X11FramePosition(window_->windowHandle());
-      realPositionNs_ = now;
-      realMargins_ = margins;
-    }
-    if (pendingMove_) {
-      if (realPosition_ == pendingMove_ || now - pendingMoveNs_ >= kMoveGraceNs) {
-        pendingMove_.reset();
-      } else {
-        if (!moveAskedAgain_ && now - pendingMoveNs_ >= kMoveAgainNs) {
-          moveAskedAgain_ = true;
-          AskMove(*pendingMove_);
-        }
-        return *pendingMove_;
-      }
-    }
-    if (realPosition_) return *realPosition_;
-  }
-  return window_->frameGeometry().topLeft();
-}
-
-// A window's position is that of its outer frame. A hidden docked window is
-// told its place again on every docking tick: the same place is no request to
-// the display server.
-void QtUi::MoveWindow(int x, int y) {
-  // Wayland lets no client place its windows: a move there is only asked,
-  // never made, and the window stays where the compositor put it.
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-  const QRect target(QPoint(x, y), QSize(Width(Ui::kWindow), Height(Ui::kWindow)));
-  realPosition_.reset();
-  if (Park(target)) return;
-  if (parked_) {
-    Unpark(target.topLeft());
-    return;
-  }
-  if (FramePosition() == target.topLeft()) return;
-  AskMove(target.topLeft());
-  pendingMove_ = target.topLeft();
-  pendingMoveNs_ = MonotonicNs();
-  moveAskedAgain_ = false;
-}
-
-// Only X11 has window managers that keep a window on screen; offscreen and
-// elsewhere a move is simply made.
-bool QtUi::Park(const QRect& target) {
-  if (!OnX11() || (!parked_ && !window_->isVisible()) || destroyingFired_) return false;
-  const QRect desktop = VirtualDesktop();
-  if (desktop.isEmpty() || desktop.contains(target)) return false;
-  if (!parked_) {
-    parkedSize_ = target.size();
-    parkedMargins_ = FrameMargins();
-  }
-  parked_ = target.topLeft();
-  if (!strip_) strip_ = std::make_unique<QtDockStrip>();
-  const QRect onScreen = target.intersected(desktop);
-  if (onScreen.isEmpty()) {
-    strip_->hide();
-  } else {
-    const QPoint client = target.topLeft() + QPoint(parkedMargins_.left(), parkedMargins_.top());
-    strip_->ShowPart(onScreen, window_->grab(), client);
-  }
-  window_->hide();
-  return true;
-}
-
-// QWidget::move asks nothing when Qt believes the window is there already,
-// which after a refused move it does; the native window always asks.
-void QtUi::AskMove(QPoint corner) const {
-  QWindow* handle = window_->windowHandle();
-  if (handle && window_->isVisible() && OnX11())
-    handle->setFramePosition(corner);
-  else
-    window_->move(corner);
-}
-
-void QtUi::Unpark(QPoint corner) {
-  parked_.reset();
-  if (strip_) strip_->hide();
-  window_->move(corner);
-  window_->show();
-  pendingMove_ = corner;
-  pendingMoveNs_ = MonotonicNs();
-  moveAskedAgain_ = false;
 }
 
 void QtUi::Bind(ControlId name, UiEvent event, std::function<void()> handler) {

@@ -89,6 +89,11 @@ class QtUi : public Ui {
   QWidget* window() const;
   QWidget* widget(ControlId name) const;  // null for timers and unknown names
   void Show();
+  // A docked window back on the primary screen, whole and shown, placed a
+  // pixel inside the edge it was docked at: the window's other ways back
+  // besides the strip (the tray, MPRIS Raise, a second start). A window
+  // already whole on the screens stays where it is.
+  void ComeBack();
   std::vector<std::string> ControlNames() const;  // layout order
   std::string KindOf(ControlId name) const;       // "" for unknown names
   // The control's container ("" for the client area) as the layout gives it.
@@ -162,8 +167,9 @@ class QtUi : public Ui {
   // (or the window manager has had its time to refuse it) the rules see the
   // place asked for, not the one left.
   mutable std::optional<QPoint> pendingMove_;
-  long long pendingMoveNs_ = -1;
-  mutable bool moveAskedAgain_ = false;
+  mutable bool awaitingMap_ = false;   // back from its edge, not yet mapped again
+  mutable long long pendingMoveNs_ = -1;
+  mutable long long lastAskNs_ = -1;
   int holdDepth_ = 0;
   struct Held;
   class InputHold;

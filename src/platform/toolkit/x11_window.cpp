@@ -4,8 +4,11 @@
 
 #include <QGuiApplication>
 #include <QMargins>
+#include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +40,30 @@ void SetAtoms(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, const xc
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, XCB_ATOM_ATOM, 32, count, atoms);
 }
 
+// The X server counts device pixels; Qt's coordinates on a scaled screen
+// (QT_SCALE_FACTOR, or a screen's own factor) are logical: each screen keeps
+// its corner and divides the distance from it by the screen's factor.
+QPoint FromDevicePixels(QPoint p) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (const QScreen* s : screens) {
+    const qreal f = s->devicePixelRatio();
+    const QRect g = s->geometry();
+    const QRect native(g.topLeft(), (QSizeF(g.size()) * f).toSize());
+    if (f != 1.0 && native.contains(p)) {
+      const QPointF d = QPointF(p - g.topLeft()) / f;
+      return g.topLeft() + QPoint(static_cast<int>(std::floor(d.x())),
+                                  static_cast<int>(std::floor(d.y())));
+    }
+  }
+  // Off every screen (a window partly outside): the primary's factor.
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const qreal f = primary ? primary->devicePixelRatio() : 1.0;
+  if (f == 1.0) return p;
+  const QPoint o = primary->geometry().topLeft();
+  const QPointF d = QPointF(p - o) / f;
+  return o + QPoint(static_cast<int>(std::floor(d.x())), static_cast<int>(std::floor(d.y())));
+}
+
 }  // namespace
 
 bool OnX11() {
@@ -50,11 +77,39 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
   xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
       c, xcb_translate_coordinates(c, id, RootOf(c), 0, 0), nullptr);
   if (!reply) return std::nullopt;
-  const QPoint client(reply->dst_x, reply->dst_y);
+  const QPoint client = FromDevicePixels(QPoint(reply->dst_x, reply->dst_y));
   std::free(reply);
   // Qt keeps _NET_FRAME_EXTENTS up to date in the window's frame margins.
   const QMargins frame = window->frameMargins();
   return client - QPoint(frame.left(), frame.top());
+}
+
+bool X11PointerButtonHeld() {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  xcb_query_pointer_reply_t* reply =
+      xcb_query_pointer_reply(c, xcb_query_pointer(c, RootOf(c)), nullptr);
+  if (!reply) return false;
+  const bool held = (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
+  std::free(reply);
+  return held;
+}
+
+void X11SetIconGeometry(QWindow* window, const QRect& place) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window || !window->handle()) return;
+  const qreal f = window->devicePixelRatio();
+  const QPoint o = window->screen() ? window->screen()->geometry().topLeft() : QPoint();
+  const QPointF corner = QPointF(o) + QPointF(place.topLeft() - o) * f;
+  const std::array<std::uint32_t, 4> box = {
+      static_cast<std::uint32_t>(std::max(0.0, std::round(corner.x()))),
+      static_cast<std::uint32_t>(std::max(0.0, std::round(corner.y()))),
+      static_cast<std::uint32_t>(std::max(1.0, std::round(place.width() * f))),
+      static_cast<std::uint32_t>(std::max(1.0, std::round(place.height() * f)))};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                      Atom(c, "_NET_WM_ICON_GEOMETRY"), XCB_ATOM_CARDINAL, 32, box.size(),
+                      box.data());
+  xcb_flush(c);
 }
 
 void MarkAsDesktopAccessory(QWindow* window) {

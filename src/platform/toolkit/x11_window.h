@@ -4,6 +4,7 @@
 // nullopt and every hint does nothing.
 
 #include <QPoint>
+#include <QRect>
 #include <optional>
 
 class QWindow;
@@ -18,6 +19,16 @@ bool OnX11();
 // manager draws (_NET_FRAME_EXTENTS). A window manager may refuse or change
 // a move, and Qt then still reports the place it asked for.
 std::optional<QPoint> X11FramePosition(const QWindow* window);
+
+// Whether a pointer button is held down now, wherever the pointer is: while
+// the user drags a window by its title bar the window manager holds the
+// pointer, and the program hears nothing of the drag.
+bool X11PointerButtonHeld();
+
+// Where the window goes when minimised (_NET_WM_ICON_GEOMETRY), in Qt's
+// coordinates: window managers that animate a minimise (openbox) shrink the
+// window into that place.
+void X11SetIconGeometry(QWindow* window, const QRect& place);
 
 // A desktop accessory: shown on every workspace, kept out of task bars,
 // pagers and window lists, above ordinary windows, without a compositor

@@ -255,6 +255,36 @@ TEST(QtUiWindow, OuterFrameAndTheCreationHeight) {
   EXPECT_EQ(ui.Width(Ui::kWindow), 432);
 }
 
+// The ways back besides the strip: a window docked at an edge comes back
+// whole, a pixel inside that edge, where no hiding rule takes it; a window
+// whole on the screen is left where it is.
+TEST(QtUiWindow, ComeBackBringsADockedWindowWholeOntoTheScreen) {
+  struct Case {
+    const char* what;
+    int left, top, wantLeft, wantTop;
+  };
+  const Case cases[] = {
+      {"hidden at the left", 3 - 432, 300, 1, 300},
+      {"hidden at the top", 400, 3 - 240, 400, 1},
+      {"hidden at the right", 1363, 300, 1366 - 432 - 1, 300},
+      {"hidden at the top, near the right corner", 1000, 3 - 240, 1366 - 432 - 1, 1},
+      {"below the bottom", 300, 700, 300, 768 - 240},
+      {"whole on the screen, touching the top: stays", 400, 0, 400, 0},
+      {"in the middle: stays", 500, 200, 500, 200},
+  };
+  QtUi ui(MainWindowLayout());
+  ui.SetHeight(Ui::kWindow, 240);
+  ui.Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.Move(Ui::kWindow, c.left, c.top);
+    ui.ComeBack();
+    EXPECT_EQ(ui.Left(Ui::kWindow), c.wantLeft);
+    EXPECT_EQ(ui.Top(Ui::kWindow), c.wantTop);
+    EXPECT_TRUE(ui.window()->isVisible());
+  }
+}
+
 TEST(QtUiTimers, PeriodRules) {
   QtUi ui(MainWindowLayout());
   int ticks = 0;
