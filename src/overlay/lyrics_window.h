@@ -66,7 +66,9 @@ void OverrideWorkArea(std::optional<WorkArea> area);
 inline constexpr const char* kPropHitMove = "Nimbra_HitMove";
 inline constexpr const char* kPropNoClose = "Nimbra_NoClose";
 inline constexpr const char* kPropPrevWndProc = "Nimbra_PrevWndProc";
-inline constexpr const char* kWindowTitle = "NimbraLyricsWindow";
+// The title window lists show, and the instance part of the window's WM_CLASS.
+inline constexpr const char* kWindowTitle = "Orvane 桌面歌词";
+inline constexpr const char* kWindowClassName = "NimbraLyricsWindow";
 
 // The event an overlay window receives when the desktop session is about to
 // end (sent to every overlay window on QGuiApplication::commitDataRequest and

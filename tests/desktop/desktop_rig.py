@@ -559,7 +559,7 @@ class Rig:
             seen = []
             if (f := x.frame(main)) and f[4]:
                 seen.append(visible_part(f[:4]))
-            strip = x.find("OrvaneDockStrip")
+            strip = x.find("Orvane")
             if strip and (s := x.info(strip)) and s["viewable"]:
                 seen.append(visible_part((s["x"], s["y"], s["w"], s["h"])))
             depth = max((w if edge != "top" else h) for w, h in seen) if seen else 0
@@ -594,7 +594,7 @@ class Rig:
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
         x.pointer(SW // 2, 200)
         program.send("click 歌词显示")
-        overlay = poll("the overlay", lambda: x.find("NimbraLyricsWindow"), timeout=10)
+        overlay = poll("the overlay", lambda: x.find("Orvane 桌面歌词"), timeout=10)
         poll("the overlay to be mapped", lambda: (x.info(overlay) or {}).get("viewable"), 10)
         program.wait(300)
         o = x.info(overlay)

@@ -25,4 +25,8 @@ std::optional<QPoint> X11FramePosition(const QWindow* window);
 // first mapped, the window manager takes it as the window's start state.
 void MarkAsDesktopAccessory(QWindow* window);
 
+// Gives the window its own instance name in WM_CLASS, the class name staying
+// the application's: window rules and lists can tell it from the main window.
+void SetWindowInstanceName(QWindow* window, const char* instance);
+
 }  // namespace orvane
