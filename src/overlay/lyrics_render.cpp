@@ -145,10 +145,27 @@ void LyricsWindow::PaintBackground(QPainter& painter) {
   painted_ = QRect(0, 0, width_, height_);
 }
 
+QFont LyricsWindow::LineFont() const {
+  QFont font = *font_;
+  int size = font.pixelSize();
+  qreal advance = QFontMetricsF(font).horizontalAdvance(text_);
+  // Room for the outline, the shadow and a slanted last letter beside the
+  // advance the metrics give.
+  const qreal room = width_ - 2 * (kOutlineWidth + 1) - shadowOffset_ - size / 8.0;
+  while (advance > room && size > 1) {
+    // Advances grow about in step with the size: one guess, then a few steps.
+    const int guess = static_cast<int>(size * std::max<qreal>(room, 1) / advance);
+    size = std::max(1, std::min(size - 1, guess));
+    font.setPixelSize(size);
+    advance = QFontMetricsF(font).horizontalAdvance(text_);
+  }
+  return font;
+}
+
 QRectF LyricsWindow::MeasureTextBox() const {
   QSizeF measured;
   if (font_) {
-    const QFontMetricsF metrics(*font_);
+    const QFontMetricsF metrics(LineFont());
     measured = QSizeF(metrics.horizontalAdvance(text_), metrics.height());
   }
   return QRectF((width_ - measured.width()) / 2, (height_ - measured.height()) / 2,
@@ -165,33 +182,35 @@ GlyphCache& LyricsWindow::Glyphs() {
   GlyphCache& glyphs = *cache_;
   const QSize window(width_, height_);
   const qreal ratio = picture_.devicePixelRatio();
-  if (glyphs.text == text_ && glyphs.font == *font_ && glyphs.window == window &&
+  if (glyphs.text == text_ && glyphs.chosen == *font_ && glyphs.window == window &&
       glyphs.ratio == ratio && glyphs.shadowOffset == shadowOffset_) {
     return glyphs;
   }
   // The buffers stay: they are the window's size whatever the line. So do
   // the glyph masks, for the next lines in the same font.
   QImage sprite = std::move(glyphs.sprite);
+  const QFont font = LineFont();
   GlyphMasks masks;
-  if (glyphs.font == *font_) masks = std::move(glyphs.masks);
+  if (glyphs.font == font) masks = std::move(glyphs.masks);
   glyphs = GlyphCache{};
   if (sprite.devicePixelRatio() == ratio &&
       sprite.size() == ToDevicePixels(QRect(QPoint(), window), ratio).size())
     glyphs.sprite = std::move(sprite);
   glyphs.masks = std::move(masks);
   glyphs.text = text_;
-  glyphs.font = *font_;
+  glyphs.chosen = *font_;
+  glyphs.font = font;
   glyphs.window = window;
   glyphs.ratio = ratio;
   glyphs.shadowOffset = shadowOffset_;
   glyphs.box = MeasureTextBox();
-  glyphs.baseline = QPointF(glyphs.box.left(), glyphs.box.top() + QFontMetricsF(*font_).ascent());
+  glyphs.baseline = QPointF(glyphs.box.left(), glyphs.box.top() + QFontMetricsF(font).ascent());
   // Only what can land in the window is kept, the shadow's share included;
   // the stroke reaches half a pixel beyond the outline, antialiasing one more.
   const QRect reach = QRect(0, 0, width_, height_).adjusted(-shadowOffset_, -shadowOffset_, 0, 0);
-  const QRectF ink = QFontMetricsF(*font_).boundingRect(text_).translated(glyphs.baseline);
+  const QRectF ink = QFontMetricsF(font).boundingRect(text_).translated(glyphs.baseline);
   // Synthetic bold and italic reach a little beyond the ink the metrics know.
-  const int pad = 3 + font_->pixelSize() / 16;
+  const int pad = 3 + font.pixelSize() / 16;
   glyphs.area =
       ink.united(glyphs.box).toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(reach);
   // Qt keeps glyph images only for glyphs under 64 device pixels
@@ -199,7 +218,7 @@ GlyphCache& LyricsWindow::Glyphs() {
   // outline by outline, on every line. Those sizes are drawn from masks of
   // our own. An underline or a strike-out goes round with the glyphs' outline
   // (see FillText), so such a line stays a path.
-  glyphs.fromMasks = font_->pixelSize() * ratio >= 64 && !font_->underline() && !font_->strikeOut();
+  glyphs.fromMasks = font.pixelSize() * ratio >= 64 && !font.underline() && !font.strikeOut();
   return glyphs;
 }
 
@@ -331,9 +350,12 @@ void LyricsWindow::ComposeFromMasks(GlyphCache& glyphs) {
 }
 
 void LyricsWindow::PaintText(QPainter& painter) {
-  textBox_ = MeasureTextBox();
-  if (!font_ || text_.isEmpty()) return;
+  if (!font_ || text_.isEmpty()) {
+    textBox_ = MeasureTextBox();
+    return;
+  }
   GlyphCache& glyphs = Glyphs();
+  textBox_ = glyphs.box;
   if (glyphs.area.isEmpty()) return;
   ComposeSprite(glyphs);
   if (glyphs.spriteRect.isEmpty()) return;

@@ -14,7 +14,10 @@ namespace orvane {
 namespace {
 
 // The Windows families the look names, and the installed families that stand
-// for them here, best first.
+// for them here, best first. The three of the font list are three faces a
+// user can tell apart: 黑体 a Hei face (fonts-wqy-zenhei), 楷体 a Kai face
+// (fonts-arphic-ukai), 微软雅黑 a rounder sans (fonts-wqy-microhei); each
+// falls back to another installed face of its kind.
 struct FamilyMapping {
   const char* windowsNames[2];
   const char* installed[2];
@@ -22,7 +25,7 @@ struct FamilyMapping {
 
 constexpr FamilyMapping kFamilyMappings[] = {
     {{"微软雅黑", "Microsoft YaHei"}, {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei"}},
-    {{"黑体", "SimHei"}, {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei"}},
+    {{"黑体", "SimHei"}, {"WenQuanYi Zen Hei", "WenQuanYi Micro Hei"}},
     {{"楷体", "KaiTi"}, {"AR PL UKai CN", "AR PL UKai TW"}},
     {{"宋体", "SimSun"}, {"AR PL UMing CN", "AR PL UMing TW"}},
     {{"Tahoma", "Tahoma"}, {"DejaVu Sans", "DejaVu Sans"}},
