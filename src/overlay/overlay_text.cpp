@@ -31,6 +31,8 @@ constexpr FamilyMapping kFamilyMappings[] = {
     {{"Tahoma", "Tahoma"}, {"DejaVu Sans", "DejaVu Sans"}},
 };
 
+constexpr char kEmojiFamily[] = "Noto Color Emoji";
+
 class QuitWatcher : public QObject {
  public:
   using QObject::QObject;
@@ -83,6 +85,10 @@ std::optional<QFont> CreateFontFromList(std::string_view families, float pixelSi
     const QString family = MapFontFamily(piece.trimmed());
     if (family.isEmpty() || !FamilyInstalled(family)) continue;
     QFont font(family);
+    // Emoji in a line come from the colour emoji face (fonts-noto-color-emoji)
+    // when the chosen face has none.
+    if (FamilyInstalled(QString::fromLatin1(kEmojiFamily)))
+      font.setFamilies({family, QString::fromLatin1(kEmojiFamily)});
     font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5f)));
     font.setBold((style & 1) != 0);
     font.setItalic((style & 2) != 0);

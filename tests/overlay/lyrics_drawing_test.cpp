@@ -402,6 +402,28 @@ TEST_F(DrawingTest, ALineWiderThanTheWindowIsScaledDownToFitWhole) {
   EXPECT_NEAR(overlay.TextBox().height(), QFontMetricsF(*overlay.Font()).height(), 0.5);
 }
 
+// Colour glyphs have no outline to fill: they are drawn as the emoji face
+// has them, at the small sizes and at the large ones drawn from masks.
+TEST_F(DrawingTest, AnEmojiInTheLineIsDrawn) {
+  for (const int size : {40, 80}) {
+    SCOPED_TRACE(size);
+    overlay.SetFont("黑体", size);
+    overlay.SetShadow(0, 0, 0);
+    overlay.SetTextStyle(kRed, kRed, -1, kGradientSolid);
+    overlay.SetText("晴空 \xF0\x9F\x8E\xB5");  // U+1F3B5, the music note
+    // Opaque ink that is not the red of the text: the emoji's own colours.
+    int other = 0;
+    const QImage& picture = overlay.Picture();
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        if (qAlpha(p) == 255 && !(qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60)) ++other;
+      }
+    }
+    EXPECT_GT(other, size * 4);
+  }
+}
+
 TEST_F(DrawingTest, TheThreeListedFontsAreThreeDifferentFaces) {
   const char* names[] = {"黑体", "楷体", "微软雅黑"};
   QImage pictures[3];
