@@ -203,6 +203,13 @@ QtUi::QtUi(const WindowLayout& layout)
   // First listed is on top: raise from the bottom of each container up.
   for (auto it = order_.rbegin(); it != order_.rend(); ++it)
     if ((*it)->widget) (*it)->widget->raise();
+  QWidget* previous = nullptr;
+  for (ControlId id : layout.tabOrder) {
+    const Entry* e = Find(id);
+    if (!e || !e->widget) continue;
+    if (previous) QWidget::setTabOrder(previous, e->widget);
+    previous = e->widget;
+  }
   // Centred by the outer size the layout asks for.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();
