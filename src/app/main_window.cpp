@@ -34,6 +34,7 @@ void OnMainWindowCreated(Context& ctx) {
   // The last run's volume, desktop lyrics and channel; the radio stays idle.
   const std::optional<std::string> channel =
       RestoreRemembered(ctx, ReadRememberedState(LyricSettingsPath(ctx)));
+  ShowOverlayState(ctx);
   // Lets pending events (a first docking tick among them) run before the
   // request below blocks the thread.
   ctx.ui.WaitDispatching(kSettleWaitMs);

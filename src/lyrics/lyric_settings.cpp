@@ -191,6 +191,13 @@ void ToggleOverlay(Context& ctx) {
     if (ctx.state.lyricsWindow) ctx.state.lyricsWindow->Hide();
     ctx.state.overlayShown.clear();
   }
+  ShowOverlayState(ctx);
+}
+
+void ShowOverlayState(Context& ctx) {
+  const bool shown = !ctx.state.overlayShown.empty();
+  ctx.ui.SetChecked(kLyricsButton, shown);
+  ctx.ui.SetToolTip(kLyricsButton, shown ? kLyricsOnHint : kLyricsOffHint);
 }
 
 void BindLyricSettings(Context& ctx) {

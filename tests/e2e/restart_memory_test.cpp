@@ -38,6 +38,9 @@ TEST_F(RestartMemory, VolumeLyricsPlaceAndChannelComeBack) {
   ASSERT_EQ(first["state"].toObject()["channelId"].toString(), "2");
   const QString label = Caption(first, "标签5");
   ASSERT_TRUE(first["overlay"].toObject()["visible"].toBool());
+  // The lyrics button shows that they are on, and says so.
+  EXPECT_TRUE(Control(first, "歌词显示")["checked"].toBool());
+  EXPECT_EQ(Control(first, "歌词显示")["tooltip"].toString(), "桌面歌词：已打开（点击关闭）");
 
   // The lyric look's section is as an older copy wrote it.
   EXPECT_EQ(ReadProfileString(SettingsFile(), "GECI", "字体型号"), "1");
@@ -50,6 +53,7 @@ TEST_F(RestartMemory, VolumeLyricsPlaceAndChannelComeBack) {
   const QJsonObject overlay = second["overlay"].toObject();
   EXPECT_TRUE(overlay["visible"].toBool());
   EXPECT_EQ(second["state"].toObject()["overlayShown"].toString(), "123");
+  EXPECT_TRUE(Control(second, "歌词显示")["checked"].toBool());
   EXPECT_EQ(overlay["left"].toInt(), 0);
   EXPECT_EQ(overlay["top"].toInt(), 120);
   EXPECT_EQ(second["state"].toObject()["channelId"].toString(), "2");
@@ -67,9 +71,12 @@ TEST_F(RestartMemory, VolumeLyricsPlaceAndChannelComeBack) {
   ASSERT_FALSE(playlist.empty());
   EXPECT_EQ(playlist[0].params.at("channel"), "2");
 
-  // Lyrics turned off again are off at the next start.
+  // Lyrics turned off again are off at the next start, and the button says so.
   Run("click 歌词显示\nclose\n");
-  EXPECT_FALSE(Run("dump\nclose\n")["overlay"].toObject()["visible"].toBool());
+  const QJsonObject off = Run("dump\nclose\n");
+  EXPECT_FALSE(off["overlay"].toObject()["visible"].toBool());
+  EXPECT_FALSE(Control(off, "歌词显示")["checked"].toBool());
+  EXPECT_EQ(Control(off, "歌词显示")["tooltip"].toString(), "桌面歌词：已关闭（点击打开）");
 }
 
 TEST_F(RestartMemory, OverlayOnAMonitorThatIsGoneComesBackOnScreen) {

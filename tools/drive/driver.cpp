@@ -480,7 +480,8 @@ void Driver::Dump() {
       j.Key("pointer").String(ui.Pointer(name) == MousePointer::Hand ? "hand" : "default");
       j.Key("animation").Bool(ui.AnimationRunning(name));
     }
-    if (kind == "check box") j.Key("checked").Bool(ui.Checked(name));
+    if (kind == "check box" || kind == "picture button") j.Key("checked").Bool(ui.Checked(name));
+    if (kind == "picture button") j.Key("tooltip").String(ui.ToolTip(name));
     if (kind == "combo box") {
       const int sel = ui.SelectedItem(name);
       j.Key("selected").Int(sel);
