@@ -368,7 +368,7 @@ QSlider::handle:horizontal:hover { background: #E6F9F1; }
 // Tab goes as the window reads: the channel, the volume, the lyrics and
 // settings buttons, then the playback buttons from left to right. A control
 // that is hidden or covered is passed over.
-constexpr std::array kTabOrder{kChooser,      kVolumeButton,  kVolumeSlider,
+constexpr std::array kTabOrder{kChooser,      kVolumeButton,   kVolumeSlider,
                                kLyricsButton, kSettingsButton, kSimilarButton,
                                kPauseButton,  kContinueButton, kNextButton};
 

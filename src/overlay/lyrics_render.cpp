@@ -2,14 +2,14 @@
 // window's picture.
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QGlyphRun>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 #include "overlay/glyph_cache.h"
 #include "overlay/layered_surface.h"
@@ -131,7 +131,11 @@ void LyricsWindow::Render() {
   PushLayered(changed.united(painted_));
   rendered_.reset();
   if (hwnd_) {
-    rendered_ = Rendered{text_, highlightPercent_, look_, QSize(width_, height_), backgroundBrush_,
+    rendered_ = Rendered{text_,
+                         highlightPercent_,
+                         look_,
+                         QSize(width_, height_),
+                         backgroundBrush_,
                          LayeredSurface::Of(hwnd_.data())->LastPush()};
   }
 }
@@ -290,9 +294,9 @@ void DrawColourRun(QPainter& painter, QPointF origin, const QGlyphRun& run) {
   }
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(origin + bounds.topLeft() * scale,
-                           QSizeF(picture.size()) / ratio * scale),
-                    picture, QRectF(QPointF(), QSizeF(picture.size())));
+  painter.drawImage(
+      QRectF(origin + bounds.topLeft() * scale, QSizeF(picture.size()) / ratio * scale), picture,
+      QRectF(QPointF(), QSizeF(picture.size())));
   painter.restore();
 }
 
@@ -300,6 +304,12 @@ void DrawColourRun(QPainter& painter, QPointF origin, const QGlyphRun& run) {
 // leave them out. The runs set in such a face are drawn as the face has
 // them, over the line.
 void DrawColourGlyphs(GlyphCache& glyphs) {
+  // Emoji lie beyond the basic plane or among the other symbols: a line
+  // without such characters is not laid out a second time.
+  const bool mayHoldEmoji = std::any_of(glyphs.text.cbegin(), glyphs.text.cend(), [](QChar c) {
+    return c.isSurrogate() || c.category() == QChar::Symbol_Other;
+  });
+  if (!mayHoldEmoji) return;
   QTextLayout layout(glyphs.text, glyphs.font);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);

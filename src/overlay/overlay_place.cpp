@@ -38,8 +38,8 @@ QPoint PlaceOnScreens(const QRect& window, const std::vector<ScreenArea>& screen
   const ScreenArea* best = &screens.front();
   for (const ScreenArea& s : screens) {
     const std::int64_t o = Overlap(window, s.geometry), bo = Overlap(window, best->geometry);
-    if (o > bo || (o == bo && o == 0 &&
-                   Distance(window, s.geometry) < Distance(window, best->geometry))) {
+    if (o > bo ||
+        (o == bo && o == 0 && Distance(window, s.geometry) < Distance(window, best->geometry))) {
       best = &s;
     }
   }

@@ -96,13 +96,13 @@ TEST_F(QtKeysTest, TabFollowsTheWindowsReadingOrderWithEveryControlShown) {
   ui.SetVisible(kChannelLabel, false);
   ui.SetVisible(kChooser, true);
   ui.SetVisible(kSimilarButton, true);
-  EXPECT_EQ(TabRound(7), (std::vector<std::string>{"组合框1", "音量", "歌词显示", "设置", "相似歌曲",
-                                                   "暂停按钮", "下一曲"}));
+  EXPECT_EQ(TabRound(7), (std::vector<std::string>{"组合框1", "音量", "歌词显示", "设置",
+                                                   "相似歌曲", "暂停按钮", "下一曲"}));
   // Paused: the continue button stands where the pause button was.
   ui.SetVisible(kPauseButton, false);
   ui.SetVisible(kContinueButton, true);
-  EXPECT_EQ(TabRound(7), (std::vector<std::string>{"组合框1", "音量", "歌词显示", "设置", "相似歌曲",
-                                                   "继续播放", "下一曲"}));
+  EXPECT_EQ(TabRound(7), (std::vector<std::string>{"组合框1", "音量", "歌词显示", "设置",
+                                                   "相似歌曲", "继续播放", "下一曲"}));
 }
 
 TEST_F(QtKeysTest, AFocusedButtonTakesSpaceAndEnterAndPassesTheArrowsOn) {

@@ -604,6 +604,9 @@ class Rig:
         c("overlay kept out of task bars and pagers",
           "SKIP_TASKBAR" in state and "SKIP_PAGER" in state, state.strip())
         c("overlay above other windows", "ABOVE" in state, state.strip())
+        wm_class = x.prop(overlay, "WM_CLASS")
+        c("overlay's WM_CLASS instance is NimbraLyricsWindow",
+          '"NimbraLyricsWindow",' in wm_class, wm_class.strip())
         desk = x.prop(overlay, "_NET_WM_DESKTOP")
         c("overlay on every workspace", "STICKY" in state or "4294967295" in desk,
           desk.strip())

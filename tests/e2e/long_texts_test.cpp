@@ -19,11 +19,12 @@ TEST(LongTexts, AWideLyricLineIsDrawnWholeOnTheOverlay) {
   QTemporaryDir run, shots;
   st.QueueSongs({"2004"});
   const std::string dir = shots.path().toStdString();
-  auto r = RunDrive(st.BaseUrl(), run.path().toStdString(),
-                    "click 歌词显示\nclick 下一曲\nwaitstate 3 5000\nwait 1200\ndump\nshot " + dir +
-                        "\nclose\n");
+  auto r = RunDrive(
+      st.BaseUrl(), run.path().toStdString(),
+      "click 歌词显示\nclick 下一曲\nwaitstate 3 5000\nwait 1200\nshot " + dir + "\ndump\nclose\n");
   ASSERT_TRUE(r.finished) << r.stderrText.toStdString();
-  const QJsonObject d = r.lastDump();
+  ASSERT_FALSE(r.dumps().empty());
+  const QJsonObject d = r.dumps().back();
   // The label keeps the whole title; what it draws is cut with "…" (see the
   // label's own test).
   EXPECT_EQ(Caption(d, "标签1").size(), 300);

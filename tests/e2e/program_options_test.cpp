@@ -39,8 +39,8 @@ Finished RunProgram(const QStringList& args, const QString& runtimeDir) {
 TEST(ProgramOptions, AnswerWithoutWindowOrRunningCopy) {
   QTemporaryDir runtime;
   ASSERT_TRUE(runtime.isValid());
-  QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ExeOwner);
+  QFile::setPermissions(runtime.path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   struct Case {
     QStringList args;
     int code;
@@ -48,12 +48,9 @@ TEST(ProgramOptions, AnswerWithoutWindowOrRunningCopy) {
     const char* errHas;  // in standard error
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: orvane", ""},
-      {{"-h"}, 0, "--version", ""},
-      {{"--version"}, 0, "orvane 1.3", ""},
-      {{"--bogus"}, 2, "", "Usage: orvane"},
-      {{"--help", "extra"}, 2, "", "'extra'"},
-      {{"song.mp3"}, 2, "", "'song.mp3'"},
+      {{"--help"}, 0, "Usage: orvane", ""},    {{"-h"}, 0, "--version", ""},
+      {{"--version"}, 0, "orvane 1.3", ""},    {{"--bogus"}, 2, "", "Usage: orvane"},
+      {{"--help", "extra"}, 2, "", "'extra'"}, {{"song.mp3"}, 2, "", "'song.mp3'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -32,9 +32,9 @@ class RestartMemory : public ::testing::Test {
 
 TEST_F(RestartMemory, VolumeLyricsPlaceAndChannelComeBack) {
   // First run: volume 37, lyrics on, dragged up, channel 欧美 (item 3).
-  const QJsonObject first = Run(
-      "click 音量\nslide 滑块条1 37\nrelease 滑块条1\nclick 歌词显示\noverlay 0 120\n"
-      "press 标签5\nselect 组合框1 3\ndump\nclose\n");
+  const QJsonObject first =
+      Run("click 音量\nslide 滑块条1 37\nrelease 滑块条1\nclick 歌词显示\noverlay 0 120\n"
+          "press 标签5\nselect 组合框1 3\ndump\nclose\n");
   ASSERT_EQ(first["state"].toObject()["channelId"].toString(), "2");
   const QString label = Caption(first, "标签5");
   ASSERT_TRUE(first["overlay"].toObject()["visible"].toBool());
@@ -96,8 +96,9 @@ TEST_F(RestartMemory, OverlayOnAMonitorThatIsGoneComesBackOnScreen) {
 
 TEST_F(RestartMemory, DamagedValuesFallBackToTheStartValues) {
   const std::pair<const char*, const char*> damaged[] = {
-      {"Volume", "0x40"},       {"DesktopLyrics", "1"},   {"LyricsLeft", "1e9"},
-      {"LyricsTop", "99999999999999"}, {"Channel", "2; rm -rf"},
+      {"Volume", "0x40"},       {"DesktopLyrics", "1"},
+      {"LyricsLeft", "1e9"},    {"LyricsTop", "99999999999999"},
+      {"Channel", "2; rm -rf"},
   };
   for (const auto& [key, value] : damaged) {
     ASSERT_TRUE(WriteProfileString(SettingsFile(), "Orvane", key, value));

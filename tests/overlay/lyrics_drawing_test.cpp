@@ -2,9 +2,8 @@
 // back from the rendered picture.
 #include <gtest/gtest.h>
 
-#include <QFontMetricsF>
-
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <functional>
 #include <memory>
 
@@ -310,14 +309,16 @@ TEST_F(DrawingTest, ARenderPushesOnlyWhatTheWindowDoesNotShowYet) {
   const Change changes[] = {
       {"another line", [&] { overlay.SetText("下一行歌词"); }},
       {"a highlight share", [&] { overlay.SetText("下一行歌词", 40); }},
-      {"the colours", [&] {
+      {"the colours",
+       [&] {
          overlay.SetTextStyle(kGreen, kBlue, 0, kGradientSolid);
          overlay.Render();
        }},
       {"a background", [&] { overlay.SetBackground(kBlue, 90, true); }},
       {"no background", [&] { overlay.SetBackground(kBlue, 0, true); }},
       {"the shadow", [&] { overlay.SetShadow(kRed, 200, 4, true); }},
-      {"the font", [&] {
+      {"the font",
+       [&] {
          overlay.SetFont("楷体", 50, true);
          overlay.Render();
        }},
@@ -389,7 +390,7 @@ TEST_F(DrawingTest, ALineWiderThanTheWindowIsScaledDownToFitWhole) {
       const QRgb p = picture.pixel(x, y);
       if (qAlpha(p) > 128 && qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40) ++black;
       if (qAlpha(p) != 255) continue;
-      if (qGreen(p) > 230 && qRed(p) > 180) ++light;  // RGB (227, 254, 0)
+      if (qGreen(p) > 230 && qRed(p) > 180) ++light;                   // RGB (227, 254, 0)
       if (qGreen(p) < 200 && qGreen(p) > 150 && qRed(p) < 90) ++dark;  // RGB (51, 177, 0)
     }
   }

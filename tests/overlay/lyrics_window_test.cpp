@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QWindow>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QWindow>
 #include <vector>
 
 #include "overlay/overlay_window_proc.h"

@@ -1,8 +1,8 @@
 // Where the overlay comes back to when the monitors changed since its place
 // was saved.
-#include <gtest/gtest.h>
-
 #include "overlay/overlay_place.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
@@ -27,9 +27,15 @@ TEST(OverlayPlaceTest, ASavedPlaceIsKeptOnAMonitorOrBroughtBackOntoOne) {
       {"on a monitor that is gone, right of this one", {left}, {3000, 200}, band, {0, 200}},
       {"far above every monitor", {left, right}, {-200, -5000}, band, {0, 0}},
       {"below, kept above the panel", {left}, {0, 700}, band, {0, 578}},
-      {"across both monitors: onto the one it covers most", {left, right}, {800, 300}, band,
+      {"across both monitors: onto the one it covers most",
+       {left, right},
+       {800, 300},
+       band,
        {1366, 300}},
-      {"a window wider than the monitor shows its left end", {left}, {-50, 10}, QSize(2000, 150),
+      {"a window wider than the monitor shows its left end",
+       {left},
+       {-50, 10},
+       QSize(2000, 150),
        {0, 10}},
       {"no monitor at all: left as saved", {}, {3000, 200}, band, {3000, 200}},
   };

@@ -1,13 +1,13 @@
 // Labels with more text than room: the line ends in "…" at a character
 // boundary and fits; a line that fits is drawn whole.
+#include "platform/toolkit/qt_label.h"
+
 #include <gtest/gtest.h>
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-
-#include "platform/toolkit/qt_label.h"
 
 namespace orvane {
 namespace {

@@ -1,12 +1,12 @@
 // A picture button that shows a setting: its on look, set by the program
 // alone (a click does not switch it).
+#include "platform/toolkit/qt_picture_button.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-
-#include "platform/toolkit/qt_picture_button.h"
 
 namespace orvane {
 namespace {
