@@ -75,10 +75,11 @@ TEST_F(QtKeysTest, KeysNoControlUsesActForTheWindow) {
 TEST_F(QtKeysTest, TabVisitsTheButtonsTheUserSeesAndSkipsTheClosedPanel) {
   // As the window reads; the hidden chooser, slider and similar button are
   // passed over.
-  const std::vector<std::string> round = {"音量", "歌词显示", "设置", "暂停按钮", "下一曲"};
+  const std::vector<std::string> round = {"标签5", "音量",     "歌词显示",
+                                          "设置",  "暂停按钮", "下一曲"};
   std::vector<std::string> twice = round;
   twice.insert(twice.end(), round.begin(), round.end());
-  EXPECT_EQ(TabRound(10), twice);
+  EXPECT_EQ(TabRound(12), twice);
   EXPECT_EQ(TabRound(2, Qt::ShiftModifier), (std::vector<std::string>{"暂停按钮", "设置"}));
 
   // The panel open: its controls join, the buttons it covers drop out.
@@ -105,8 +106,18 @@ TEST_F(QtKeysTest, TabFollowsTheWindowsReadingOrderWithEveryControlShown) {
                                                    "相似歌曲", "继续播放", "下一曲"}));
 }
 
+TEST_F(QtKeysTest, TheChannelLabelTakesSpaceAndEnterAsAPress) {
+  ui.Bind(kChannelLabel, UiEvent::LeftPressed, [this] { acted.push_back("press 标签5"); });
+  TabRound(1);
+  ASSERT_EQ(Focused(), "标签5");
+  Key(Qt::Key_Space);
+  Key(Qt::Key_Return);
+  Key(Qt::Key_Space, Qt::NoModifier, /*repeat=*/true);  // a held key presses once
+  EXPECT_EQ(acted, (std::vector<std::string>{"press 标签5", "press 标签5"}));
+}
+
 TEST_F(QtKeysTest, AFocusedButtonTakesSpaceAndEnterAndPassesTheArrowsOn) {
-  TabRound(5);
+  TabRound(6);
   ASSERT_EQ(Focused(), "下一曲");
   Key(Qt::Key_Space);
   Key(Qt::Key_Return);
@@ -132,7 +143,7 @@ TEST_F(QtKeysTest, TheFocusedButtonShowsAMark) {
   auto* button = dynamic_cast<QtPictureButton*>(ui.widget(kNextButton));
   ASSERT_NE(button, nullptr);
   const QImage before = button->grab().toImage();
-  TabRound(5);
+  TabRound(6);
   ASSERT_EQ(Focused(), "下一曲");
   const QImage focused = button->grab().toImage();
   EXPECT_NE(before, focused);

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
 #include <QStringList>
 
 namespace orvane {
@@ -48,6 +49,11 @@ void QtLabel::paintEvent(QPaintEvent*) {
   const auto fitted = [this](const QString& line) { return shownLine(line); };
   if (lines.size() <= 1) {
     p.drawText(rect(), horizontal | Qt::AlignVCenter | Qt::TextSingleLine, fitted(normalised));
+    if (hasFocus()) {
+      // The focus mark, as the buttons have it: dotted, in the accent's dark shade.
+      p.setPen(QPen(QColor(0x0B, 0x7A, 0x55), 1, Qt::DotLine));
+      p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     return;
   }
   const int pitch = font().pixelSize() > 0 ? font().pixelSize() : fontMetrics().height();
