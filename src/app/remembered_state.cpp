@@ -116,8 +116,13 @@ void SaveRememberedState(Context& ctx) {
   writes.emplace_back(kLyricsKey, ctx.state.overlayShown.empty() ? kFalse : kTrue);
   std::string left, top;
   if (const LyricsWindow* overlay = ctx.state.lyricsWindow.get(); overlay && overlay->IsCreated()) {
-    left = std::to_string(overlay->GetLeft());
-    top = std::to_string(overlay->GetTop());
+    // Where it started, it follows the desktop: a larger screen next time
+    // still has it at the bottom. Empty values say so and clear an old place.
+    const QPoint corner(overlay->GetLeft(), overlay->GetTop());
+    if (corner != StartCorner(overlay->GetWidth(), overlay->GetHeight())) {
+      left = std::to_string(corner.x());
+      top = std::to_string(corner.y());
+    }
     writes.emplace_back(kLeftKey, left);
     writes.emplace_back(kTopKey, top);
   }

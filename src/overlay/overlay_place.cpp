@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "overlay/lyrics_window.h"
@@ -55,6 +56,13 @@ std::vector<ScreenArea> CurrentScreens() {
     screens.push_back({screen->geometry(), screen->availableGeometry()});
   }
   return screens;
+}
+
+QPoint StartCorner(int width, int height) {
+  // As LyricsWindow::Create places the window.
+  const WorkArea area = DesktopWorkArea();
+  return {area.screenX + static_cast<int>(std::trunc((area.right - area.left - width) / 2.0)),
+          area.bottom - height};
 }
 
 void PlaceOverlay(LyricsWindow& overlay, QPoint saved) {

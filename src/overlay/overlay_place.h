@@ -28,4 +28,9 @@ std::vector<ScreenArea> CurrentScreens();
 // Moves the overlay's window to the saved corner, kept on a monitor that exists.
 void PlaceOverlay(LyricsWindow& overlay, QPoint saved);
 
+// Where Create puts an overlay of this size on the present desktop: centred
+// across the work area, on its bottom edge. An overlay still there has not
+// been moved by the user, and follows the desktop rather than a saved place.
+QPoint StartCorner(int width, int height);
+
 }  // namespace orvane

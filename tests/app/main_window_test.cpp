@@ -133,8 +133,8 @@ TEST_F(MainWindowTest, FirstCloseWritesTheInitialPanelInGbk) {
                       "文字渐变=1\r\n"
                       // What the player remembers follows in a section of its own,
                       // so section GECI reads as an older copy wrote it.
-                      "[Orvane]\r\nVolume=100\r\nDesktopLyrics=假\r\nLyricsLeft=0\r\n"
-                      "LyricsTop=618\r\nChannel=-10\r\n"));
+                      "[Orvane]\r\nVolume=100\r\nDesktopLyrics=假\r\nLyricsLeft=\r\n"
+                      "LyricsTop=\r\nChannel=-10\r\n"));
   // The closing handler saves and does nothing else.
   EXPECT_EQ(state_.channelId, "-10");
   EXPECT_FALSE(state_.lyricsWindow->IsShown());

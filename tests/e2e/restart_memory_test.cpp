@@ -71,6 +71,11 @@ TEST_F(RestartMemory, VolumeLyricsPlaceAndChannelComeBack) {
   ASSERT_FALSE(playlist.empty());
   EXPECT_EQ(playlist[0].params.at("channel"), "2");
 
+  // Dragged back to where it starts, the overlay follows the desktop again:
+  // no place is kept.
+  Run("overlay 0 618\nclose\n");
+  EXPECT_EQ(ReadProfileString(SettingsFile(), "Orvane", "LyricsTop"), "");
+
   // Lyrics turned off again are off at the next start, and the button says so.
   Run("click 歌词显示\nclose\n");
   const QJsonObject off = Run("dump\nclose\n");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "overlay/lyrics_window.h"
+
 namespace orvane {
 namespace {
 
@@ -43,6 +45,31 @@ TEST(OverlayPlaceTest, ASavedPlaceIsKeptOnAMonitorOrBroughtBackOntoOne) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(PlaceOnScreens(QRect(c.saved, c.size), c.screens), c.placed);
   }
+}
+
+// The overlay's start place as Create makes it: one left where it started
+// is taken as not moved.
+TEST(OverlayPlaceTest, StartCornerIsWhereCreatePutsTheWindow) {
+  RegisterLyricsWindowClass();
+  struct Case {
+    WorkArea area;
+    std::optional<int> width, height;
+  };
+  const Case cases[] = {
+      {{0, 0, 1366, 728, 0, 0}, std::nullopt, std::nullopt},
+      {{0, 0, 1366, 728, 0, 0}, 801, 99},
+      // The primary monitor right of another one, with a panel on its left.
+      {{1940, 0, 3860, 1040, 1920, 0}, 1001, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    OverrideWorkArea(c.area);
+    LyricsWindow overlay;
+    ASSERT_TRUE(overlay.Create(c.width, c.height));
+    EXPECT_EQ(StartCorner(overlay.GetWidth(), overlay.GetHeight()),
+              QPoint(overlay.GetLeft(), overlay.GetTop()));
+    overlay.Destroy();
+  }
+  OverrideWorkArea(std::nullopt);
 }
 
 }  // namespace
