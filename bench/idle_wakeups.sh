@@ -21,7 +21,7 @@ baseline=${2:-}
 rounds=${3:-5}
 seconds=${4:-10}
 here=$(cd "$(dirname "$0")/.." && pwd)
-station=${STATION:-$here/build/release/tests/station/orvane-station}
+station=${STATION:-$here/build/release/tools/station/orvane-station}
 work=$(mktemp -d)
 trap 'kill $xvfb $station_pid 2>/dev/null; rm -rf "$work"' EXIT
 

@@ -28,7 +28,8 @@ void ApplyControlLabels(QtUi& ui) {
     if (!w) continue;
     const QString text =
         QString::fromUtf8(label.text.data(), static_cast<qsizetype>(label.text.size()));
-    w->setToolTip(text);
+    // A hint the control already has says more (the lyrics button's: on or off).
+    if (w->toolTip().isEmpty()) w->setToolTip(text);
     w->setAccessibleName(text);
   }
 }

@@ -1,16 +1,22 @@
-// Orvane: the process entry. No command line is read; the exit code is 0.
+// Orvane: the process entry. Only --help and --version are read; they answer
+// before anything of the desktop is touched.
 #include <QApplication>
+#include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/desktop_platform.h"
 #include "app/exit_deadline.h"
 #include "platform/session/single_instance.h"
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (const auto code = orvane::HandleCommandLine(args, std::cout, std::cerr)) return *code;
   orvane::ApplyQtPlatformChoice();
-  // The program reads no command line, and Qt is given none either: its own
-  // options (-reverse, -qwindowtitle, -platform ...) are not the user's way
-  // of setting the program up.
+  // Qt is given no command line: its own options (-reverse, -qwindowtitle,
+  // -platform ...) are not the user's way of setting the program up.
   int toolkitArgc = 1;
   char* toolkitArgv[] = {argv[0], nullptr};
   QApplication toolkit(toolkitArgc, toolkitArgv);

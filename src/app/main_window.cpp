@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/main_window_layout.h"
+#include "app/remembered_state.h"
 #include "app/window_behaviours.h"
 #include "core/channels.h"
 #include "core/control_ids.h"
@@ -30,17 +31,26 @@ void OnMainWindowCreated(Context& ctx) {
   ShowVolumeTip(ctx.ui);
   CreateOverlay(ctx.state.lyricsWindow.get());
   LoadLyricSettings(ctx);  // does nothing without a settings file
+  // The last run's volume, desktop lyrics and channel; the radio stays idle.
+  const std::optional<std::string> channel =
+      RestoreRemembered(ctx, ReadRememberedState(LyricSettingsPath(ctx)));
+  ShowOverlayState(ctx);
   // Lets pending events (a first docking tick among them) run before the
   // request below blocks the thread.
   ctx.ui.WaitDispatching(kSettleWaitMs);
   FetchChannelInfo(ctx.state);
+  if (channel) {
+    ShowRestoredChannel(ctx, *channel);
+  } else {
+    // Whatever name the service gave: the start channel always reads like this.
+    ctx.ui.SetCaption(kChannelLabel, kStartChannelLabel);
+  }
   ctx.state.radio.SetChannel(ctx.state.channelId, ctx.state.channelName);
-  // Whatever name the service gave: the start channel always reads like this.
-  ctx.ui.SetCaption(kChannelLabel, kStartChannelLabel);
 }
 
 void OnMainWindowClosing(Context& ctx) {
   SaveLyricSettings(ctx);
+  SaveRememberedState(ctx);
 }
 
 }  // namespace orvane

@@ -365,6 +365,14 @@ QSlider::handle:horizontal { width: 9px; height: 9px; margin: -4px 0; border-rad
 QSlider::handle:horizontal:hover { background: #E6F9F1; }
 )";
 
+// Tab goes as the window reads: the channel (its label, or the chooser while
+// open), the volume, the lyrics and settings buttons, then the playback
+// buttons from left to right. A control that is hidden or covered is passed
+// over.
+constexpr std::array kTabOrder{kChannelLabel,   kChooser,        kVolumeButton,  kVolumeSlider,
+                               kLyricsButton,   kSettingsButton, kSimilarButton, kPauseButton,
+                               kContinueButton, kNextButton};
+
 // The client area is the 432 x 240 window less a 3-pixel border and a
 // 22-pixel title bar.
 constexpr WindowLayout kMainWindow{
@@ -378,6 +386,7 @@ constexpr WindowLayout kMainWindow{
     .frameBottom = 3,
     .styleSheet = kStyleSheet,
     .controls = kControls,
+    .tabOrder = kTabOrder,
 };
 
 }  // namespace

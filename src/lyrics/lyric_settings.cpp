@@ -192,6 +192,13 @@ void ToggleOverlay(Context& ctx) {
     ctx.state.overlayShown.clear();
   }
   ctx.state.radio.SetLyricsShown(!ctx.state.overlayShown.empty());
+  ShowOverlayState(ctx);
+}
+
+void ShowOverlayState(Context& ctx) {
+  const bool shown = !ctx.state.overlayShown.empty();
+  ctx.ui.SetChecked(kLyricsButton, shown);
+  ctx.ui.SetToolTip(kLyricsButton, shown ? kLyricsOnHint : kLyricsOffHint);
 }
 
 void BindLyricSettings(Context& ctx) {

@@ -32,6 +32,12 @@ void SaveLyricSettings(Context& ctx);
 void ApplyLyricSettings(Context& ctx);
 // desktop-lyrics clicked: hides the volume slider and shows or hides the overlay.
 void ToggleOverlay(Context& ctx);
+// The lyrics button as the overlay stands: its on look while the desktop
+// lyrics are shown, and a hint that says which.
+void ShowOverlayState(Context& ctx);
+
+inline constexpr char kLyricsOnHint[] = "桌面歌词：已打开（点击关闭）";
+inline constexpr char kLyricsOffHint[] = "桌面歌词：已关闭（点击打开）";
 
 void BindLyricSettings(Context& ctx);
 

@@ -20,6 +20,7 @@ namespace orvane {
 struct GlyphCache {
   // What the layout below was made for.
   QString text;
+  QFont chosen;  // the font set; `font` is it at the size the line fits in
   QFont font;
   QSize window;
   qreal ratio = 0;  // the device pixel ratio the sprite is drawn for

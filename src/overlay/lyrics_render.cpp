@@ -2,9 +2,14 @@
 // window's picture.
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "overlay/glyph_cache.h"
 #include "overlay/layered_surface.h"
@@ -126,7 +131,11 @@ void LyricsWindow::Render() {
   PushLayered(changed.united(painted_));
   rendered_.reset();
   if (hwnd_) {
-    rendered_ = Rendered{text_, highlightPercent_, look_, QSize(width_, height_), backgroundBrush_,
+    rendered_ = Rendered{text_,
+                         highlightPercent_,
+                         look_,
+                         QSize(width_, height_),
+                         backgroundBrush_,
                          LayeredSurface::Of(hwnd_.data())->LastPush()};
   }
 }
@@ -145,10 +154,27 @@ void LyricsWindow::PaintBackground(QPainter& painter) {
   painted_ = QRect(0, 0, width_, height_);
 }
 
+QFont LyricsWindow::LineFont() const {
+  QFont font = *font_;
+  int size = font.pixelSize();
+  qreal advance = QFontMetricsF(font).horizontalAdvance(text_);
+  // Room for the outline, the shadow and a slanted last letter beside the
+  // advance the metrics give.
+  const qreal room = width_ - 2 * (kOutlineWidth + 1) - shadowOffset_ - size / 8.0;
+  while (advance > room && size > 1) {
+    // Advances grow about in step with the size: one guess, then a few steps.
+    const int guess = static_cast<int>(size * std::max<qreal>(room, 1) / advance);
+    size = std::max(1, std::min(size - 1, guess));
+    font.setPixelSize(size);
+    advance = QFontMetricsF(font).horizontalAdvance(text_);
+  }
+  return font;
+}
+
 QRectF LyricsWindow::MeasureTextBox() const {
   QSizeF measured;
   if (font_) {
-    const QFontMetricsF metrics(*font_);
+    const QFontMetricsF metrics(LineFont());
     measured = QSizeF(metrics.horizontalAdvance(text_), metrics.height());
   }
   return QRectF((width_ - measured.width()) / 2, (height_ - measured.height()) / 2,
@@ -165,33 +191,35 @@ GlyphCache& LyricsWindow::Glyphs() {
   GlyphCache& glyphs = *cache_;
   const QSize window(width_, height_);
   const qreal ratio = picture_.devicePixelRatio();
-  if (glyphs.text == text_ && glyphs.font == *font_ && glyphs.window == window &&
+  if (glyphs.text == text_ && glyphs.chosen == *font_ && glyphs.window == window &&
       glyphs.ratio == ratio && glyphs.shadowOffset == shadowOffset_) {
     return glyphs;
   }
   // The buffers stay: they are the window's size whatever the line. So do
   // the glyph masks, for the next lines in the same font.
   QImage sprite = std::move(glyphs.sprite);
+  const QFont font = LineFont();
   GlyphMasks masks;
-  if (glyphs.font == *font_) masks = std::move(glyphs.masks);
+  if (glyphs.font == font) masks = std::move(glyphs.masks);
   glyphs = GlyphCache{};
   if (sprite.devicePixelRatio() == ratio &&
       sprite.size() == ToDevicePixels(QRect(QPoint(), window), ratio).size())
     glyphs.sprite = std::move(sprite);
   glyphs.masks = std::move(masks);
   glyphs.text = text_;
-  glyphs.font = *font_;
+  glyphs.chosen = *font_;
+  glyphs.font = font;
   glyphs.window = window;
   glyphs.ratio = ratio;
   glyphs.shadowOffset = shadowOffset_;
   glyphs.box = MeasureTextBox();
-  glyphs.baseline = QPointF(glyphs.box.left(), glyphs.box.top() + QFontMetricsF(*font_).ascent());
+  glyphs.baseline = QPointF(glyphs.box.left(), glyphs.box.top() + QFontMetricsF(font).ascent());
   // Only what can land in the window is kept, the shadow's share included;
   // the stroke reaches half a pixel beyond the outline, antialiasing one more.
   const QRect reach = QRect(0, 0, width_, height_).adjusted(-shadowOffset_, -shadowOffset_, 0, 0);
-  const QRectF ink = QFontMetricsF(*font_).boundingRect(text_).translated(glyphs.baseline);
+  const QRectF ink = QFontMetricsF(font).boundingRect(text_).translated(glyphs.baseline);
   // Synthetic bold and italic reach a little beyond the ink the metrics know.
-  const int pad = 3 + font_->pixelSize() / 16;
+  const int pad = 3 + font.pixelSize() / 16;
   glyphs.area =
       ink.united(glyphs.box).toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(reach);
   // Qt keeps glyph images only for glyphs under 64 device pixels
@@ -199,7 +227,7 @@ GlyphCache& LyricsWindow::Glyphs() {
   // outline by outline, on every line. Those sizes are drawn from masks of
   // our own. An underline or a strike-out goes round with the glyphs' outline
   // (see FillText), so such a line stays a path.
-  glyphs.fromMasks = font_->pixelSize() * ratio >= 64 && !font_->underline() && !font_->strikeOut();
+  glyphs.fromMasks = font.pixelSize() * ratio >= 64 && !font.underline() && !font.strikeOut();
   return glyphs;
 }
 
@@ -235,6 +263,77 @@ void FillText(GlyphCache& glyphs, QPainter& painter, const QBrush& brush, QPoint
   painter.drawText(glyphs.baseline + offset, glyphs.text);
 }
 
+// Qt draws glyphs from 64 pixels up as outlines, and a colour glyph has
+// none: such a run is drawn at a size Qt draws as a picture, and scaled.
+void DrawColourRun(QPainter& painter, QPointF origin, const QGlyphRun& run) {
+  constexpr qreal kPictureSize = 48;  // device pixels
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const qreal size = run.rawFont().pixelSize();
+  if (size * ratio < 64) {
+    painter.drawGlyphRun(origin, run);
+    return;
+  }
+  const qreal smallSize = kPictureSize / ratio;
+  const qreal scale = size / smallSize;
+  QGlyphRun small = run;
+  QRawFont font = run.rawFont();
+  font.setPixelSize(smallSize);
+  small.setRawFont(font);
+  QList<QPointF> positions = run.positions();
+  for (QPointF& p : positions) p /= scale;
+  small.setPositions(positions);
+  const QRectF bounds = small.boundingRect().adjusted(-2, -2, 2, 2);
+  QImage picture((bounds.size() * ratio).toSize() + QSize(1, 1),
+                 QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  {
+    QPainter p(&picture);
+    p.setPen(Qt::black);
+    p.drawGlyphRun(-bounds.topLeft(), small);
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(
+      QRectF(origin + bounds.topLeft() * scale, QSizeF(picture.size()) / ratio * scale), picture,
+      QRectF(QPointF(), QSizeF(picture.size())));
+  painter.restore();
+}
+
+// Colour glyphs (emoji) have no outline to fill or stroke: the paths above
+// leave them out. The runs set in such a face are drawn as the face has
+// them, over the line.
+void DrawColourGlyphs(GlyphCache& glyphs) {
+  // Emoji lie beyond the basic plane or among the other symbols: a line
+  // without such characters is not laid out a second time.
+  const bool mayHoldEmoji = std::any_of(glyphs.text.cbegin(), glyphs.text.cend(), [](QChar c) {
+    return c.isSurrogate() || c.category() == QChar::Symbol_Other;
+  });
+  if (!mayHoldEmoji) return;
+  QTextLayout layout(glyphs.text, glyphs.font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return;
+  const QPointF origin(glyphs.baseline.x(), glyphs.baseline.y() - line.ascent());
+  std::optional<QPainter> sprite;
+  for (const QGlyphRun& run : line.glyphRuns()) {
+    const QList<quint32> indexes = run.glyphIndexes();
+    const auto drawn = std::find_if(indexes.cbegin(), indexes.cend(), [](quint32 i) { return i; });
+    if (drawn == indexes.cend() || !run.rawFont().pathForGlyph(*drawn).isEmpty()) continue;
+    if (!sprite) {
+      sprite.emplace(&glyphs.sprite);
+      sprite->setClipRect(glyphs.spriteRect);
+      sprite->setRenderHint(QPainter::SmoothPixmapTransform);
+      sprite->setPen(Qt::black);
+    }
+    DrawColourRun(*sprite, origin, run);
+  }
+}
+
 }  // namespace
 
 void LyricsWindow::ComposeLayer(GlyphCache& glyphs, QPainter& sprite,
@@ -259,6 +358,7 @@ void LyricsWindow::ComposeSprite(GlyphCache& glyphs) {
   if (glyphs.sprite.isNull()) glyphs.sprite = WindowBuffer(glyphs.window, glyphs.ratio);
   if (glyphs.fromMasks) {
     ComposeFromMasks(glyphs);
+    DrawColourGlyphs(glyphs);
     return;
   }
   QPainter sprite(&glyphs.sprite);
@@ -281,6 +381,8 @@ void LyricsWindow::ComposeSprite(GlyphCache& glyphs) {
     }
     ComposeLayer(glyphs, sprite, highlightOutlinePen_, highlightGradientMode_, highlightColours_);
   }
+  sprite.end();
+  DrawColourGlyphs(glyphs);
 }
 
 void LyricsWindow::ComposeFromMasks(GlyphCache& glyphs) {
@@ -331,9 +433,12 @@ void LyricsWindow::ComposeFromMasks(GlyphCache& glyphs) {
 }
 
 void LyricsWindow::PaintText(QPainter& painter) {
-  textBox_ = MeasureTextBox();
-  if (!font_ || text_.isEmpty()) return;
+  if (!font_ || text_.isEmpty()) {
+    textBox_ = MeasureTextBox();
+    return;
+  }
   GlyphCache& glyphs = Glyphs();
+  textBox_ = glyphs.box;
   if (glyphs.area.isEmpty()) return;
   ComposeSprite(glyphs);
   if (glyphs.spriteRect.isEmpty()) return;

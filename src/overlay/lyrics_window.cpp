@@ -56,6 +56,7 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
   // Nothing catches the mouse until a picture has been pushed.
   window->windowHandle()->setMask(QRegion(-1, -1, 1, 1));
   MarkAsDesktopAccessory(window->windowHandle());
+  SetWindowInstanceName(window->windowHandle(), kWindowClassName);
   window->show();
 
   if (!Attach(window)) return false;

@@ -72,7 +72,9 @@ void OverrideWorkArea(std::optional<WorkArea> area);
 inline constexpr const char* kPropHitMove = "Nimbra_HitMove";
 inline constexpr const char* kPropNoClose = "Nimbra_NoClose";
 inline constexpr const char* kPropPrevWndProc = "Nimbra_PrevWndProc";
-inline constexpr const char* kWindowTitle = "NimbraLyricsWindow";
+// The title window lists show, and the instance part of the window's WM_CLASS.
+inline constexpr const char* kWindowTitle = "Orvane 桌面歌词";
+inline constexpr const char* kWindowClassName = "NimbraLyricsWindow";
 
 // The event an overlay window receives when the desktop session is about to
 // end (sent to every overlay window on QGuiApplication::commitDataRequest and
@@ -145,6 +147,11 @@ class LyricsWindow {
   int DrawingWidth() const { return width_; }
   int DrawingHeight() const { return height_; }
   std::optional<QFont> Font() const { return font_; }
+  // The font the present line is drawn in: Font(), smaller for a line too
+  // wide for the window.
+  std::optional<QFont> LineFontShown() const {
+    return font_ ? std::optional<QFont>(LineFont()) : std::nullopt;
+  }
   // The picture of the last render (transparent where nothing was drawn).
   QImage Picture() const { return picture_; }
   // The text box of the last render: the measured line centred in the window.
@@ -152,6 +159,10 @@ class LyricsWindow {
 
  private:
   QRectF MeasureTextBox() const;
+  // The font the line is drawn in: the one set, or that face at a smaller
+  // size when the line would not fit across the window, so a long line is
+  // shown whole (with its outline and gradient) rather than cut at both ends.
+  QFont LineFont() const;
   // The ratio of the screen the window is on (1 without a window).
   qreal DevicePixelRatio() const;
   // Hands the picture to the window; only `changed` differs from the last push.

@@ -14,7 +14,10 @@ namespace orvane {
 namespace {
 
 // The Windows families the look names, and the installed families that stand
-// for them here, best first.
+// for them here, best first. The three of the font list are three faces a
+// user can tell apart: 黑体 a Hei face (fonts-wqy-zenhei), 楷体 a Kai face
+// (fonts-arphic-ukai), 微软雅黑 a rounder sans (fonts-wqy-microhei); each
+// falls back to another installed face of its kind.
 struct FamilyMapping {
   const char* windowsNames[2];
   const char* installed[2];
@@ -22,11 +25,13 @@ struct FamilyMapping {
 
 constexpr FamilyMapping kFamilyMappings[] = {
     {{"微软雅黑", "Microsoft YaHei"}, {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei"}},
-    {{"黑体", "SimHei"}, {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei"}},
+    {{"黑体", "SimHei"}, {"WenQuanYi Zen Hei", "WenQuanYi Micro Hei"}},
     {{"楷体", "KaiTi"}, {"AR PL UKai CN", "AR PL UKai TW"}},
     {{"宋体", "SimSun"}, {"AR PL UMing CN", "AR PL UMing TW"}},
     {{"Tahoma", "Tahoma"}, {"DejaVu Sans", "DejaVu Sans"}},
 };
+
+constexpr char kEmojiFamily[] = "Noto Color Emoji";
 
 class QuitWatcher : public QObject {
  public:
@@ -80,6 +85,10 @@ std::optional<QFont> CreateFontFromList(std::string_view families, float pixelSi
     const QString family = MapFontFamily(piece.trimmed());
     if (family.isEmpty() || !FamilyInstalled(family)) continue;
     QFont font(family);
+    // Emoji in a line come from the colour emoji face (fonts-noto-color-emoji)
+    // when the chosen face has none.
+    if (FamilyInstalled(QString::fromLatin1(kEmojiFamily)))
+      font.setFamilies({family, QString::fromLatin1(kEmojiFamily)});
     font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5f)));
     font.setBold((style & 1) != 0);
     font.setItalic((style & 2) != 0);

@@ -129,7 +129,11 @@ TEST_F(MainWindowTest, FirstCloseWritesTheInitialPanelInGbk) {
   EXPECT_EQ(SettingsBytes(),
             Utf8ToGbk("[GECI]\r\n字体型号=1\r\n字体大小=1\r\n字体加粗=真\r\n字体选中=假\r\n"
                       "字体下划线=假\r\n文字颜色1=255\r\n文字颜色2=65535\r\n文字颜色3=0\r\n"
-                      "文字渐变=1\r\n"));
+                      "文字渐变=1\r\n"
+                      // What the player remembers follows in a section of its own,
+                      // so section GECI reads as an older copy wrote it.
+                      "[Orvane]\r\nVolume=100\r\nDesktopLyrics=假\r\nLyricsLeft=\r\n"
+                      "LyricsTop=\r\nChannel=-10\r\n"));
   // The closing handler saves and does nothing else.
   EXPECT_EQ(state_.channelId, "-10");
   EXPECT_FALSE(state_.lyricsWindow->IsShown());

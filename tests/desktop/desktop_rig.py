@@ -603,7 +603,7 @@ class Rig:
             seen = []
             if (f := x.frame(main)) and f[4]:
                 seen.append(visible_part(f[:4]))
-            strip = x.find("OrvaneDockStrip")
+            strip = x.find("Orvane")
             if strip and (s := x.info(strip)) and s["viewable"]:
                 seen.append(visible_part((s["x"], s["y"], s["w"], s["h"])))
             depth = max((w if edge != "top" else h) for w, h in seen) if seen else 0
@@ -646,7 +646,7 @@ class Rig:
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
         x.pointer(SW // 2, 200)
         program.send("click desktop-lyrics")
-        overlay = poll("the overlay", lambda: x.find("NimbraLyricsWindow"), timeout=10)
+        overlay = poll("the overlay", lambda: x.find("Orvane 桌面歌词"), timeout=10)
         poll("the overlay to be mapped", lambda: (x.info(overlay) or {}).get("viewable"), 10)
         program.wait(300)
         o = x.info(overlay)
@@ -656,6 +656,9 @@ class Rig:
         c("overlay kept out of task bars and pagers",
           "SKIP_TASKBAR" in state and "SKIP_PAGER" in state, state.strip())
         c("overlay above other windows", "ABOVE" in state, state.strip())
+        wm_class = x.prop(overlay, "WM_CLASS")
+        c("overlay's WM_CLASS instance is NimbraLyricsWindow",
+          '"NimbraLyricsWindow",' in wm_class, wm_class.strip())
         desk = x.prop(overlay, "_NET_WM_DESKTOP")
         c("overlay on every workspace", "STICKY" in state or "4294967295" in desk,
           desk.strip())
@@ -916,7 +919,7 @@ class Rig:
         """With the desktop lyrics off the overlay is nowhere: the place of its
         line at the foot of the screen belongs to whatever lies below."""
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
-        overlay = x.find("NimbraLyricsWindow")
+        overlay = x.find("Orvane 桌面歌词")
         info = overlay and x.info(overlay)
         x.pointer(SW // 2, SH - 75)
         under = x.under_pointer()
@@ -1008,7 +1011,7 @@ class Rig:
         try:
             poll("the window to hide at the left", lambda: program.window()["left"] == 3 - W)
             program.wait(600)  # past the window manager's minimise animation
-            strip = x.find("OrvaneDockStrip")
+            strip = x.find("Orvane")
             s = strip and x.info(strip)
             depth = visible_part((s["x"], s["y"], s["w"], s["h"]))[0] if s and s["viewable"] else 0
             c("docked at the left by the real pointer: a strip of 3 logical px",

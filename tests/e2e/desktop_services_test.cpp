@@ -259,11 +259,11 @@ TEST_F(DesktopServicesTest, ASecondStartRaisesTheFirstAndEndsWithZero) {
 }
 
 TEST_F(DesktopServicesTest, KeysActOnTheRealWindow) {
-  const DriveResult r =
-      RunDrive("", dir.filePath("run").toStdString(),
-               "key Right\nwaitstate 3 10000\nkey Space\ndump\nkey L\nkey Ctrl+C\ndump\n"
-               "key Tab\nfocus\nkey Return\ndump\nkey N\nwait 300\ndump\nclose\n",
-               120000, {"--station"});
+  const DriveResult r = RunDrive(
+      "", dir.filePath("run").toStdString(),
+      "key Right\nwaitstate 3 10000\nkey Space\ndump\nkey L\nkey Ctrl+C\ndump\n"
+      "key Tab\nkey Tab\nkey Tab\nkey Tab\nfocus\nkey Return\ndump\nkey N\nwait 300\ndump\nclose\n",
+      120000, {"--station"});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
   const auto dumps = r.dumps();
   ASSERT_EQ(dumps.size(), 4u);
@@ -275,7 +275,8 @@ TEST_F(DesktopServicesTest, KeysActOnTheRealWindow) {
   const QJsonArray info = SongOf(dumps[1])["info"].toArray();
   EXPECT_EQ(dumps[1]["clipboard"].toString(), info[5].toString() + " " + info[3].toString());
   EXPECT_EQ(Caption(dumps[1], "提示"), QStringLiteral("歌曲信息已复制"));
-  // Tab to the first button, 设置; Enter presses it: the panel opens.
+  // Tab in reading order: 标签5, 音量, 歌词显示, then 设置; Enter presses it: the
+  // panel opens.
   QString focused;
   for (const QJsonObject& line : r.lines)
     if (line.contains("focus")) focused = line["focus"].toString();

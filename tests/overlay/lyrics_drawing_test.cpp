@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <functional>
 #include <memory>
 
@@ -36,7 +37,7 @@ TEST(ToArgbTest, ConvertsWindowsColourValues) {
 
 TEST(FontListTest, WindowsFamiliesMapToInstalledOnes) {
   EXPECT_EQ(MapFontFamily("微软雅黑"), "WenQuanYi Micro Hei");
-  EXPECT_EQ(MapFontFamily("黑体"), "WenQuanYi Micro Hei");
+  EXPECT_EQ(MapFontFamily("黑体"), "WenQuanYi Zen Hei");
   EXPECT_EQ(MapFontFamily("楷体"), "AR PL UKai CN");
   EXPECT_EQ(MapFontFamily("宋体"), "AR PL UMing CN");
   EXPECT_EQ(MapFontFamily("Tahoma"), "DejaVu Sans");
@@ -308,14 +309,16 @@ TEST_F(DrawingTest, ARenderPushesOnlyWhatTheWindowDoesNotShowYet) {
   const Change changes[] = {
       {"another line", [&] { overlay.SetText("下一行歌词"); }},
       {"a highlight share", [&] { overlay.SetText("下一行歌词", 40); }},
-      {"the colours", [&] {
+      {"the colours",
+       [&] {
          overlay.SetTextStyle(kGreen, kBlue, 0, kGradientSolid);
          overlay.Render();
        }},
       {"a background", [&] { overlay.SetBackground(kBlue, 90, true); }},
       {"no background", [&] { overlay.SetBackground(kBlue, 0, true); }},
       {"the shadow", [&] { overlay.SetShadow(kRed, 200, 4, true); }},
-      {"the font", [&] {
+      {"the font",
+       [&] {
          overlay.SetFont("楷体", 50, true);
          overlay.Render();
        }},
@@ -346,16 +349,109 @@ TEST_F(DrawingTest, ARenderPushesOnlyWhatTheWindowDoesNotShowYet) {
   EXPECT_EQ(LayeredSurface::Of(overlay.GetHandle())->Picture(), original);
 }
 
-TEST_F(DrawingTest, ALineWiderThanTheWindowStaysCentredAndUnwrapped) {
-  overlay.SetText("这一行歌词非常非常非常长长到窗口根本放不下它");
+// The columns that hold any ink: [first, last], or {-1, -1} for none.
+std::pair<int, int> InkColumns(const QImage& picture) {
+  int first = -1, last = -1;
+  for (int x = 0; x < picture.width(); ++x) {
+    for (int y = 0; y < picture.height(); ++y) {
+      if (qAlpha(picture.pixel(x, y)) != 0) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  }
+  return {first, last};
+}
+
+TEST_F(DrawingTest, ALineWiderThanTheWindowIsScaledDownToFitWhole) {
+  // The default look: 50 px bold, outline, shadow, two-colour gradient.
+  const std::string line = "这一行歌词非常非常非常长长到窗口根本放不下它，要有两个窗口那么宽才行呢";
+  overlay.SetText(line);
   const QRectF box = overlay.TextBox();
-  EXPECT_LT(box.left(), 0);
-  EXPECT_GT(box.right(), 800);
+  // At 50 px the line would be about twice the window's 800 px.
+  EXPECT_GT(QFontMetricsF(*overlay.Font()).horizontalAdvance(QString::fromStdString(line)), 1400);
+  EXPECT_GE(box.left(), 0);
+  EXPECT_LE(box.right(), 800);
   EXPECT_NEAR(box.left() + box.right(), 800, 1);
-  EXPECT_LT(box.height(), 100);  // one line
-  EXPECT_GT(qAlpha(overlay.Picture().pixel(1, static_cast<int>(box.center().y()))) +
-                qAlpha(overlay.Picture().pixel(798, static_cast<int>(box.center().y()))),
-            0);
+  // Nothing is cut: the ink ends inside the window, and fills most of it.
+  const auto [first, last] = InkColumns(overlay.Picture());
+  EXPECT_GT(first, 0);
+  EXPECT_LT(last, 799);
+  EXPECT_GT(last - first, 600);
+  // The set font is unchanged; only this line is smaller.
+  EXPECT_EQ(overlay.Font()->pixelSize(), 50);
+  // Outline and gradient stay: black edge pixels, and the fill's two greens
+  // from the top of the letters to their bottom.
+  int black = 0, light = 0, dark = 0;
+  const QImage& picture = overlay.Picture();
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb p = picture.pixel(x, y);
+      if (qAlpha(p) > 128 && qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40) ++black;
+      if (qAlpha(p) != 255) continue;
+      if (qGreen(p) > 230 && qRed(p) > 180) ++light;                   // RGB (227, 254, 0)
+      if (qGreen(p) < 200 && qGreen(p) > 150 && qRed(p) < 90) ++dark;  // RGB (51, 177, 0)
+    }
+  }
+  EXPECT_GT(black, 100);
+  EXPECT_GT(light, 20);
+  EXPECT_GT(dark, 20);
+
+  // A line that fits keeps the size it was given.
+  overlay.SetText("短句");
+  EXPECT_NEAR(overlay.TextBox().height(), QFontMetricsF(*overlay.Font()).height(), 0.5);
+}
+
+// Colour glyphs have no outline to fill: they are drawn as the emoji face
+// has them, at the small sizes and at the large ones drawn from masks.
+TEST_F(DrawingTest, AnEmojiInTheLineIsDrawn) {
+  for (const int size : {40, 80}) {
+    SCOPED_TRACE(size);
+    overlay.SetFont("黑体", size);
+    overlay.SetShadow(0, 0, 0);
+    overlay.SetTextStyle(kRed, kRed, -1, kGradientSolid);
+    overlay.SetText("晴空 \xF0\x9F\x8E\xB5");  // U+1F3B5, the music note
+    // Opaque ink that is not the red of the text: the emoji's own colours.
+    int other = 0;
+    const QImage& picture = overlay.Picture();
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        if (qAlpha(p) == 255 && !(qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60)) ++other;
+      }
+    }
+    EXPECT_GT(other, size * 4);
+  }
+}
+
+TEST_F(DrawingTest, TheThreeListedFontsAreThreeDifferentFaces) {
+  const char* names[] = {"黑体", "楷体", "微软雅黑"};
+  QImage pictures[3];
+  QString families[3];
+  for (int i = 0; i < 3; ++i) {
+    overlay.SetFont(names[i], 40, true);
+    families[i] = overlay.Font()->family();
+    overlay.SetText("桌面歌词永远的家");
+    pictures[i] = overlay.Picture().copy();
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) {
+      SCOPED_TRACE(std::string(names[i]) + " / " + names[j]);
+      EXPECT_NE(families[i], families[j]);
+      // Not a shift or a hint apart: a good share of the ink differs (the
+      // same face drawn twice differs in none).
+      int ink = 0, differ = 0;
+      for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 800; ++x) {
+          const int a = qAlpha(pictures[i].pixel(x, y)), b = qAlpha(pictures[j].pixel(x, y));
+          if (a > 128 || b > 128) ++ink;
+          if (std::abs(a - b) > 128) ++differ;
+        }
+      }
+      EXPECT_GT(differ, ink / 10) << differ << " of " << ink;
+    }
+  }
 }
 
 TEST_F(DrawingTest, AFamilyNotInstalledFallsBackAlongTheList) {

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QWindow>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QWindow>
 #include <vector>
 
 #include "overlay/overlay_window_proc.h"
@@ -38,7 +37,7 @@ TEST_F(LyricsWindowTest, CreateFillsTheBottomOfTheWorkArea) {
   EXPECT_EQ(overlay.DrawingWidth(), 1366);
   QWidget* window = overlay.GetHandle();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), "NimbraLyricsWindow");
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvane 桌面歌词"));
   const Qt::WindowFlags flags = window->windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::Tool));
   EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));

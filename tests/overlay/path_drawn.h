@@ -33,7 +33,7 @@ inline QImage PathDrawn(const LyricsWindow& overlay, const Look& look, int perce
   QImage image(picture.size(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(picture.devicePixelRatio());
   image.fill(Qt::transparent);
-  const QFont font = *overlay.Font();
+  const QFont font = *overlay.LineFontShown();
   const QRectF box = overlay.TextBox();
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
@@ -131,12 +131,12 @@ inline void ExpectLinesLookAsDrawnAsPaths(LyricsWindow& overlay, int size) {
       {"colours, outlines and a wider shadow", "", true, false, mirrored, "测试 Mirrored 镜像", 71},
       {"no outline and no shadow", "", false, false, plain, "没有轮廓 plain", 55},
       {"italic", "DejaVu Sans", true, true, {}, "Hello World, AVAWfj", 63},
-      {"wider than the window",
+      {"a little wider than the window, drawn smaller (still from masks)",
        "",
        true,
        false,
        {},
-       "这是一行比窗口还要宽得多的歌词会被两边裁掉",
+       "这一行比窗口宽的歌词",
        50},
       {"the first line again", "", true, false, {}, "欢迎进入Orvane", 0},
   };

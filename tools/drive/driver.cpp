@@ -306,6 +306,12 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
   } else if (cmd == "move" && w.size() == 3 && ToInt(w[1], a) && ToInt(w[2], b)) {
     ui.Move(Ui::kWindow, static_cast<int>(a), static_cast<int>(b));
     QCoreApplication::processEvents();
+  } else if (cmd == "overlay" && w.size() == 3 && ToInt(w[1], a) && ToInt(w[2], b)) {
+    // Where a drag of the desktop lyrics would leave them.
+    if (LyricsWindow* overlay = app_.state().lyricsWindow.get()) {
+      overlay->MoveResize(static_cast<int>(a), static_cast<int>(b));
+    }
+    QCoreApplication::processEvents();
   } else if (cmd == "waitstate" && w.size() == 3 && ToInt(w[1], a) && ToInt(w[2], b)) {
     WaitState(static_cast<int>(a), static_cast<int>(b));
   } else if (cmd == "queue" && w.size() >= 2) {
@@ -551,7 +557,8 @@ void Driver::Dump() {
       j.Key("pointer").String(ui.Pointer(name) == MousePointer::Hand ? "hand" : "default");
       j.Key("animation").Bool(ui.AnimationRunning(name));
     }
-    if (kind == "check box") j.Key("checked").Bool(ui.Checked(name));
+    if (kind == "check box" || kind == "picture button") j.Key("checked").Bool(ui.Checked(name));
+    if (kind == "picture button") j.Key("tooltip").String(ui.ToolTip(name));
     if (kind == "combo box") {
       const int sel = ui.SelectedItem(name);
       j.Key("selected").Int(sel);

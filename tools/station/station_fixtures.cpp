@@ -140,6 +140,15 @@ std::vector<SongFixture> MakeQueuedOnlySongs() {
                                      R"(\r\n[00:02.00]c)" + longLine + R"(\r\n)",
                                  "长歌词", "2003"),
                        "three lyric lines of 1 MB each: the label and the overlay get them cut"));
+  // 300 characters of title; a first line of 55 characters, at the overlay's
+  // 50 pixels about twice a 1366-pixel screen's width.
+  songs.push_back(Song(
+      "2004", "b8f4", Repeat("长标题", 900), "Wide Line Band", "宽专辑", R"(\/subject\/2170967\/)",
+      "128", "cover-a.jpg", "tone-a.mp3",
+      LyricJson("[00:00.00]" + Repeat("这一行歌词比屏幕宽两倍", 150) + R"(\r\n[00:09.00]end\r\n)",
+                "宽歌词", "2004"),
+      "a 300-character title and a lyric line twice the screen's width: the "
+      "label ends in an ellipsis, the overlay draws the line smaller, whole"));
   return songs;
 }
 

@@ -71,6 +71,9 @@ struct WindowLayout {
   int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
   std::string_view styleSheet{};
   std::span<const ControlRow> controls{};
+  // The order Tab visits the controls in, as the window reads; controls not
+  // listed follow in the order they were built.
+  std::span<const ControlId> tabOrder{};
 };
 
 }  // namespace orvane

@@ -17,7 +17,7 @@ QtDockStrip::QtDockStrip()
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_QuitOnClose, false);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setWindowTitle(QStringLiteral("OrvaneDockStrip"));
+  setWindowTitle(QStringLiteral("Orvane"));
 }
 
 void QtDockStrip::ShowPart(const QRect& place, const QPixmap& picture, QPoint pictureCorner) {

@@ -1,6 +1,8 @@
 #include "platform/toolkit/qt_label.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
 #include <QStringList>
 
 namespace orvane {
@@ -28,6 +30,13 @@ void QtLabel::setBackground(const QColor& c) {
   update();
 }
 
+QString QtLabel::shownLine(const QString& line) const {
+  const QFontMetrics metrics = fontMetrics();
+  // A line that fits is drawn as it is (elidedText would also drop its tabs).
+  if (metrics.horizontalAdvance(line) <= width()) return line;
+  return metrics.elidedText(line, Qt::ElideRight, width());
+}
+
 void QtLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), background_);
@@ -37,8 +46,14 @@ void QtLabel::paintEvent(QPaintEvent*) {
   QString normalised = text_;
   normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   const QStringList lines = normalised.split(QLatin1Char('\n'));
+  const auto fitted = [this](const QString& line) { return shownLine(line); };
   if (lines.size() <= 1) {
-    p.drawText(rect(), horizontal | Qt::AlignVCenter | Qt::TextSingleLine, normalised);
+    p.drawText(rect(), horizontal | Qt::AlignVCenter | Qt::TextSingleLine, fitted(normalised));
+    if (hasFocus()) {
+      // The focus mark, as the buttons have it: dotted, in the accent's dark shade.
+      p.setPen(QPen(QColor(0x0B, 0x7A, 0x55), 1, Qt::DotLine));
+      p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     return;
   }
   const int pitch = font().pixelSize() > 0 ? font().pixelSize() : fontMetrics().height();
@@ -48,7 +63,7 @@ void QtLabel::paintEvent(QPaintEvent*) {
     // Each line is centred on its pitch row, so tall font metrics do not push
     // the rows apart.
     QRect row(0, top - (lineHeight - pitch) / 2, width(), lineHeight);
-    p.drawText(row, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, line);
+    p.drawText(row, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, fitted(line));
     top += pitch;
   }
 }

@@ -20,7 +20,7 @@ QtPictureButton::QtPictureButton(QWidget* parent, const QString& svgResource,
 QtPictureButton::State QtPictureButton::state() const {
   if (isDown()) return kPressed;
   if (underMouse()) return kHover;
-  return kNormal;
+  return isChecked() ? kOn : kNormal;
 }
 
 QImage QtPictureButton::stateImage(State s) const {
@@ -32,7 +32,9 @@ QImage QtPictureButton::StateImage(State s, qreal dpr) const {
   QImage image((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QByteArray svg = svg_;
-  const ButtonLook& look = looks_[static_cast<std::size_t>(s)];
+  // On: the pressed look's tint behind the pointer look's accent.
+  const ButtonLook on{looks_[kPressed].bg, looks_[kPressed].ring, looks_[kHover].fg};
+  const ButtonLook& look = s == kOn ? on : looks_[static_cast<std::size_t>(s)];
   svg.replace("@bg", look.bg).replace("@ring", look.ring).replace("@fg", look.fg);
   QSvgRenderer renderer(svg);
   QPainter p(&image);

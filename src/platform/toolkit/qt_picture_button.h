@@ -22,7 +22,9 @@ struct ButtonLook {
 
 class QtPictureButton : public QAbstractButton {
  public:
-  enum State { kNormal = 0, kHover = 1, kPressed = 2 };
+  // kOn: checked (a button that shows a setting switched on), not under the
+  // pointer nor pressed.
+  enum State { kNormal = 0, kHover = 1, kPressed = 2, kOn = 3 };
 
   QtPictureButton(QWidget* parent, const QString& svgResource, std::array<ButtonLook, 3> looks);
 
@@ -38,12 +40,14 @@ class QtPictureButton : public QAbstractButton {
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // Checked is the program's to set: a click leaves it as it is.
+  void nextCheckState() override {}
 
  private:
   QImage StateImage(State state, qreal dpr) const;
   QByteArray svg_;
   std::array<ButtonLook, 3> looks_;
-  mutable std::array<QPixmap, 3> cache_;
+  mutable std::array<QPixmap, 4> cache_;
 };
 
 // The looks of the player's buttons.

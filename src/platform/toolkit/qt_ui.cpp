@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -55,6 +56,19 @@ class QtUi::PressFilter : public QObject {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       if (Entry* e = entries.value(watched, nullptr)) ui_->Fire(e, UiEvent::LeftPressed);
+    }
+    // A control Tab reaches (the channel label) takes Space and Enter as a
+    // press, as a button does.
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool press = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+                         key->key() == Qt::Key_Enter;
+      const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+      Entry* e = entries.value(watched, nullptr);
+      if (e && press && mods == Qt::NoModifier && static_cast<QWidget*>(watched)->hasFocus()) {
+        if (!key->isAutoRepeat()) ui_->Fire(e, UiEvent::LeftPressed);
+        return true;
+      }
     }
     return false;
   }
@@ -103,6 +117,15 @@ QtUi::QtUi(const WindowLayout& layout)
   // First listed is on top: raise from the bottom of each container up.
   for (auto it = order_.rbegin(); it != order_.rend(); ++it)
     if ((*it)->widget) (*it)->widget->raise();
+  QWidget* previous = nullptr;
+  for (ControlId id : layout.tabOrder) {
+    const Entry* e = Find(id);
+    if (!e || !e->widget) continue;
+    // A label in the order is reached by Tab too.
+    if (e->widget->focusPolicy() == Qt::NoFocus) e->widget->setFocusPolicy(Qt::TabFocus);
+    if (previous) QWidget::setTabOrder(previous, e->widget);
+    previous = e->widget;
+  }
   // Centred by the outer size the layout asks for.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();

@@ -80,6 +80,8 @@ class QtUi : public Ui {
   std::string ItemText(ControlId name, int index) const override;
   bool Checked(ControlId name) const override;
   void SetChecked(ControlId name, bool checked) override;
+  void SetToolTip(ControlId name, std::string_view text) override;
+  std::string ToolTip(ControlId name) const override;
   std::int32_t Colour(ControlId name) const override;
   void SetColour(ControlId name, std::int32_t colour) override;
   void Bind(ControlId name, UiEvent event, std::function<void()> handler) override;

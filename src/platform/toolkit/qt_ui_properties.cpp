@@ -263,13 +263,29 @@ std::string QtUi::ItemText(ControlId name, int index) const {
 
 bool QtUi::Checked(ControlId name) const {
   const Entry* e = Find(name);
+  if (auto* button = e ? dynamic_cast<QtPictureButton*>(e->widget) : nullptr)
+    return button->isChecked();
   auto* box = e ? dynamic_cast<QCheckBox*>(e->widget) : nullptr;
   return box && box->isChecked();
 }
 
 void QtUi::SetChecked(ControlId name, bool checked) {
   Entry* e = Find(name);
+  if (auto* button = e ? dynamic_cast<QtPictureButton*>(e->widget) : nullptr) {
+    button->setCheckable(true);
+    button->setChecked(checked);
+    return;
+  }
   if (auto* box = e ? dynamic_cast<QCheckBox*>(e->widget) : nullptr) box->setChecked(checked);
+}
+
+void QtUi::SetToolTip(ControlId name, std::string_view text) {
+  if (Entry* e = Find(name); e && e->widget) e->widget->setToolTip(Q(text));
+}
+
+std::string QtUi::ToolTip(ControlId name) const {
+  const Entry* e = Find(name);
+  return e && e->widget ? S(e->widget->toolTip()) : std::string();
 }
 
 std::int32_t QtUi::Colour(ControlId name) const {

@@ -96,8 +96,13 @@ class Ui {
   virtual int ItemCount(ControlId name) const = 0;
   virtual std::string ItemText(ControlId name, int index) const = 0;
 
+  // Check boxes; picture buttons too, where checked is a look of their own
+  // (an on state) and a click does not change it.
   virtual bool Checked(ControlId name) const = 0;
   virtual void SetChecked(ControlId name, bool checked) = 0;
+  // The hint shown when the pointer rests on the control.
+  virtual void SetToolTip(ControlId /*name*/, std::string_view /*text*/) {}
+  virtual std::string ToolTip(ControlId /*name*/) const { return {}; }
 
   // Colour pickers: a Windows colour value, 0x00BBGGRR.
   virtual std::int32_t Colour(ControlId name) const = 0;

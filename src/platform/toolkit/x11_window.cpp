@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
@@ -135,6 +136,32 @@ void MarkAsDesktopAccessory(QWindow* window) {
   const std::uint32_t noShadow = 0;
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_COMPTON_SHADOW"), XCB_ATOM_CARDINAL,
                       32, 1, &noShadow);
+  xcb_flush(c);
+}
+
+void SetWindowInstanceName(QWindow* window, const char* instance) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window || !instance) return;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  // WM_CLASS is two NUL-ended strings, instance then class; the class Qt set
+  // stays.
+  QByteArray className = QGuiApplication::applicationName().toUtf8();
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+  if (reply) {
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    const qsizetype end = value.indexOf('\0');
+    if (end >= 0) {
+      const QByteArray second = value.mid(end + 1).split('\0').value(0);
+      if (!second.isEmpty()) className = second;
+    }
+    std::free(reply);
+  }
+  QByteArray wmClass(instance);
+  wmClass.append('\0').append(className).append('\0');
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(wmClass.size()), wmClass.constData());
   xcb_flush(c);
 }
 

@@ -36,4 +36,8 @@ void X11SetIconGeometry(QWindow* window, const QRect& place);
 // first mapped, the window manager takes it as the window's start state.
 void MarkAsDesktopAccessory(QWindow* window);
 
+// Gives the window its own instance name in WM_CLASS, the class name staying
+// the application's: window rules and lists can tell it from the main window.
+void SetWindowInstanceName(QWindow* window, const char* instance);
+
 }  // namespace orvane

@@ -73,11 +73,14 @@ TEST_F(QtKeysTest, KeysNoControlUsesActForTheWindow) {
 }
 
 TEST_F(QtKeysTest, TabVisitsTheButtonsTheUserSeesAndSkipsTheClosedPanel) {
-  const std::vector<std::string> round = {"设置", "歌词显示", "音量", "下一曲", "暂停按钮"};
+  // As the window reads; the hidden chooser, slider and similar button are
+  // passed over.
+  const std::vector<std::string> round = {"标签5", "音量",     "歌词显示",
+                                          "设置",  "暂停按钮", "下一曲"};
   std::vector<std::string> twice = round;
   twice.insert(twice.end(), round.begin(), round.end());
-  EXPECT_EQ(TabRound(10), twice);
-  EXPECT_EQ(TabRound(2, Qt::ShiftModifier), (std::vector<std::string>{"下一曲", "音量"}));
+  EXPECT_EQ(TabRound(12), twice);
+  EXPECT_EQ(TabRound(2, Qt::ShiftModifier), (std::vector<std::string>{"暂停按钮", "设置"}));
 
   // The panel open: its controls join, the buttons it covers drop out.
   ui.SetLeft(kSettingsPanel, 182);
@@ -89,8 +92,32 @@ TEST_F(QtKeysTest, TabVisitsTheButtonsTheUserSeesAndSkipsTheClosedPanel) {
   EXPECT_TRUE(acted.empty());
 }
 
+TEST_F(QtKeysTest, TabFollowsTheWindowsReadingOrderWithEveryControlShown) {
+  // The chooser open and the similar button shown: all seven in reading order.
+  ui.SetVisible(kChannelLabel, false);
+  ui.SetVisible(kChooser, true);
+  ui.SetVisible(kSimilarButton, true);
+  EXPECT_EQ(TabRound(7), (std::vector<std::string>{"组合框1", "音量", "歌词显示", "设置",
+                                                   "相似歌曲", "暂停按钮", "下一曲"}));
+  // Paused: the continue button stands where the pause button was.
+  ui.SetVisible(kPauseButton, false);
+  ui.SetVisible(kContinueButton, true);
+  EXPECT_EQ(TabRound(7), (std::vector<std::string>{"组合框1", "音量", "歌词显示", "设置",
+                                                   "相似歌曲", "继续播放", "下一曲"}));
+}
+
+TEST_F(QtKeysTest, TheChannelLabelTakesSpaceAndEnterAsAPress) {
+  ui.Bind(kChannelLabel, UiEvent::LeftPressed, [this] { acted.push_back("press 标签5"); });
+  TabRound(1);
+  ASSERT_EQ(Focused(), "标签5");
+  Key(Qt::Key_Space);
+  Key(Qt::Key_Return);
+  Key(Qt::Key_Space, Qt::NoModifier, /*repeat=*/true);  // a held key presses once
+  EXPECT_EQ(acted, (std::vector<std::string>{"press 标签5", "press 标签5"}));
+}
+
 TEST_F(QtKeysTest, AFocusedButtonTakesSpaceAndEnterAndPassesTheArrowsOn) {
-  TabRound(4);
+  TabRound(6);
   ASSERT_EQ(Focused(), "下一曲");
   Key(Qt::Key_Space);
   Key(Qt::Key_Return);
@@ -116,7 +143,7 @@ TEST_F(QtKeysTest, TheFocusedButtonShowsAMark) {
   auto* button = dynamic_cast<QtPictureButton*>(ui.widget(kNextButton));
   ASSERT_NE(button, nullptr);
   const QImage before = button->grab().toImage();
-  TabRound(4);
+  TabRound(6);
   ASSERT_EQ(Focused(), "下一曲");
   const QImage focused = button->grab().toImage();
   EXPECT_NE(before, focused);
