@@ -2,9 +2,14 @@
 // without a display, a window or a word to a running copy; anything else is
 // refused with the usage and exit code 2.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 #include <QDir>
-#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -55,10 +60,16 @@ TEST(ProgramOptions, AnswerWithoutWindowOrRunningCopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
     // A copy "running": whoever knocks at the one-copy socket is seen here.
-    const QString socket = runtime.path() + "/orvane.socket";
-    QLocalServer::removeServer(socket);
-    QLocalServer running;
-    ASSERT_TRUE(running.listen(socket));
+    const std::string socket = (runtime.path() + "/orvane.socket").toStdString();
+    ::unlink(socket.c_str());
+    const int running = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(running, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socket.size(), sizeof(addr.sun_path));
+    std::memcpy(addr.sun_path, socket.c_str(), socket.size());
+    ASSERT_EQ(::bind(running, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(::listen(running, 8), 0);
     const Finished f = RunProgram(c.args, runtime.path());
     EXPECT_EQ(f.code, c.code) << f.err.toStdString();
     EXPECT_TRUE(f.out.contains(QString::fromUtf8(c.outHas))) << f.out.toStdString();
@@ -68,8 +79,10 @@ TEST(ProgramOptions, AnswerWithoutWindowOrRunningCopy) {
     } else {
       EXPECT_TRUE(f.out.isEmpty()) << f.out.toStdString();
     }
-    running.waitForNewConnection(0);
-    EXPECT_FALSE(running.hasPendingConnections());
+    const int knock = ::accept4(running, nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_LT(knock, 0) << "the program knocked at the running copy's socket";
+    if (knock >= 0) ::close(knock);
+    ::close(running);
   }
 }
 
