@@ -125,9 +125,13 @@ void LyricsWindow::Render() {
   }
   PushLayered(changed.united(painted_));
   rendered_.reset();
-  if (hwnd_) {
+  if (hwnd_ && !pushPending_) {
     rendered_ = Rendered{text_, highlightPercent_, look_, QSize(width_, height_), backgroundBrush_,
                          LayeredSurface::Of(hwnd_.data())->LastPush()};
+  } else if (hwnd_) {
+    // Pushed with the next Show, which fills in the push.
+    rendered_ = Rendered{text_, highlightPercent_, look_, QSize(width_, height_), backgroundBrush_,
+                         0};
   }
 }
 
@@ -136,7 +140,7 @@ bool LyricsWindow::StillShown() const {
   const Rendered& r = *rendered_;
   return r.text == text_ && r.percent == highlightPercent_ && r.look == look_ &&
          r.size == QSize(width_, height_) && r.background == backgroundBrush_ &&
-         r.push == LayeredSurface::Of(hwnd_.data())->LastPush();
+         r.push == (pushPending_ ? 0 : LayeredSurface::Of(hwnd_.data())->LastPush());
 }
 
 void LyricsWindow::PaintBackground(QPainter& painter) {

@@ -188,6 +188,7 @@ class LyricsWindow {
   std::shared_ptr<GlyphCache> cache_;
   std::uint64_t look_ = 0;  // changes with every setter of the text's look
   QRect painted_;           // the part of picture_ the last render painted
+  bool pushPending_ = false;  // rendered while hidden: Show pushes picture_
   // What the last render drew and which push put it on the window. A render
   // of the same line in the same look, still on the window, has nothing to
   // add: the window keeps showing that picture, pixel for pixel.
