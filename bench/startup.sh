@@ -169,7 +169,10 @@ for run in $(seq "$starts"); do
     maps[$who]+="$started_map "
     # Only one start at a time; the others wait until it has mapped. In idle
     # runs the earlier ones keep running beside it.
-    if (( run > idle_runs )); then kill "$started_pid" 2>/dev/null || true; fi
+    if (( run > idle_runs )); then
+      kill "$started_pid" 2>/dev/null || true
+      for _ in $(seq 100); do kill -0 "$started_pid" 2>/dev/null || break; sleep 0.05; done
+    fi
   done
   if (( run <= idle_runs )); then
     sleep 10
@@ -194,6 +197,11 @@ for run in $(seq "$starts"); do
       line+=";"
     fi
     kill "${pid[$who]}" 2>/dev/null || true
+  done
+  # Gone before the next run: a program still ending would answer the next
+  # start as the running copy, and that start would show no window.
+  for p in "${pid[@]}"; do
+    for _ in $(seq 100); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
   done
   echo "$line"
   unset pid
