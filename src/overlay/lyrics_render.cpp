@@ -94,6 +94,32 @@ void LyricsWindow::SetText(std::string_view line, std::optional<int> percent) {
 }
 
 void LyricsWindow::Render() {
+  // Nobody sees a hidden window: its line is drawn when it is shown (or
+  // asked for), so a start with the lyrics off never draws the welcome line.
+  if (hwnd_ && !hwnd_->isVisible()) {
+    drawPending_ = true;
+    return;
+  }
+  Draw();
+}
+
+void LyricsWindow::DrawPending() {
+  if (!drawPending_) return;
+  drawPending_ = false;
+  Draw();
+}
+
+QImage LyricsWindow::Picture() const {
+  const_cast<LyricsWindow*>(this)->DrawPending();
+  return picture_;
+}
+
+QRectF LyricsWindow::TextBox() const {
+  const_cast<LyricsWindow*>(this)->DrawPending();
+  return textBox_;
+}
+
+void LyricsWindow::Draw() {
   if (width_ <= 0 || height_ <= 0) return;
   if (StillShown()) return;
   // One buffer for the life of the window; each render must still start from

@@ -86,7 +86,9 @@ void LyricsWindow::Show() {
     QWindow* handle = hwnd_->windowHandle();
     // Nothing catches the mouse until a picture has been pushed.
     if (handle->mask().isEmpty()) handle->setMask(QRegion(-1, -1, 1, 1));
-    // The renders made while hidden reach the window now, shape included.
+    // The renders asked for while hidden are drawn and reach the window
+    // now, shape included.
+    DrawPending();
     if (pushPending_) {
       pushPending_ = false;
       LayeredSurface* surface = LayeredSurface::Of(hwnd_.data());

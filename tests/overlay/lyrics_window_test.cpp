@@ -128,6 +128,32 @@ TEST_F(LyricsWindowTest, AHiddenWindowIsNotMappedAndShowsItsLineOnceShown) {
   EXPECT_EQ(LayeredSurface::Of(window)->LastPush(), last);
 }
 
+// The start sets the welcome line on the hidden window: it is drawn when the
+// window is first shown, in the look it has then, and not before.
+TEST_F(LyricsWindowTest, ALineSetWhileHiddenIsDrawnWhenShown) {
+  struct CountingWindow : LyricsWindow {
+    int drawn = 0;
+    void PaintText(QPainter& painter) override {
+      ++drawn;
+      LyricsWindow::PaintText(painter);
+    }
+  } counting;
+  ASSERT_TRUE(counting.Create(600, 150));
+  counting.Hide();
+  counting.SetText("欢迎");
+  counting.SetFont("DejaVu Sans Mono", 60);
+  counting.Render();
+  EXPECT_EQ(counting.drawn, 0);
+  counting.Show();
+  EXPECT_EQ(counting.drawn, 1);
+  EXPECT_EQ(LayeredSurface::Of(counting.GetHandle())->Picture(), counting.Picture());
+  EXPECT_EQ(counting.Font()->family(), "DejaVu Sans Mono");
+  counting.Hide();
+  counting.Show();  // nothing new to draw
+  EXPECT_EQ(counting.drawn, 1);
+  counting.Destroy();
+}
+
 TEST_F(LyricsWindowTest, MoveResizeKeepsWhatIsNotGiven) {
   ASSERT_TRUE(overlay.Create(500, 100));
   overlay.MoveResize(30, 40, 200, 80);
