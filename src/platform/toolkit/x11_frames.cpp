@@ -19,7 +19,18 @@ std::unique_ptr<X11Frames> X11Frames::Open(std::uintptr_t parent, const QRect& p
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
   const int depth = geometry != nullptr ? geometry->depth : 0;
   std::free(geometry);
-  if (depth != 24 && depth != 32) {
+  // The frames go up as they are in memory: 32 bits a pixel, low byte
+  // first, rows without padding beyond that. A server that wants anything
+  // else, or frames too large for one request, is left to the toolkit.
+  bool fits = (depth == 24 || depth == 32) &&
+              xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST &&
+              place.width() <= 256 && place.height() <= 256;
+  bool thirtyTwo = false;
+  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem > 0;
+       xcb_format_next(&f)) {
+    if (f.data->depth == depth) thirtyTwo = f.data->bits_per_pixel == 32;
+  }
+  if (!fits || !thirtyTwo) {
     xcb_disconnect(c);
     return nullptr;
   }
