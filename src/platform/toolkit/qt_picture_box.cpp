@@ -65,14 +65,17 @@ QRect QtPictureBox::PlaceInWindow() const {
 
 X11Frames* QtPictureBox::ServerFrames() {
   if (serverFramesTried_ && !serverFrames_) return nullptr;
+  static const bool onX11 = OnX11();  // asked on every frame: once is enough
   QWidget* top = window();
-  if (!OnX11() || !top->testAttribute(Qt::WA_WState_Created)) return nullptr;
-  const QRect place = PlaceInWindow();
+  if (!onX11 || !top->testAttribute(Qt::WA_WState_Created)) return nullptr;
+  // Moves reach the server's window through moveEvent and a new size drops
+  // it; a new window or pixel ratio makes it anew here.
   if (serverFrames_ && (serverFrames_->Parent() != static_cast<std::uintptr_t>(top->winId()) ||
-                        Frame(0).size() != place.size())) {
+                        drawnRatio_ != devicePixelRatioF())) {
     DropServerFrames();
   }
   if (!serverFrames_) {
+    const QRect place = PlaceInWindow();
     serverFramesTried_ = true;
     std::vector<QImage> frames;
     frames.reserve(static_cast<std::size_t>(frames_));
@@ -80,8 +83,6 @@ X11Frames* QtPictureBox::ServerFrames() {
     // The toolkit keeps only the first, which it paints while stopped.
     for (std::size_t i = 1; i < drawnFrames_.size(); ++i) drawnFrames_[i] = QPixmap();
     serverFrames_ = X11Frames::Open(static_cast<std::uintptr_t>(top->winId()), place, frames);
-  } else {
-    serverFrames_->Move(place);
   }
   return serverFrames_.get();
 }
