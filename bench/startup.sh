@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
 # Start-up cost of the real program under Xvfb, over several fresh starts,
-# beside its floor: a bare Qt 6 window built with the same flags
-# (bench/floor_window.cpp). Both are measured in the same run, interleaved
-# (the order swaps from one start to the next), and each figure is printed as
-# a ratio to the floor's:
-#   map_ms   process start (just before exec) to the window first mapped
-#   rss_mb   resident memory 10 s after start
-#   idle_ms  CPU time (user + system, every thread) in the 30 idle seconds after that
-# Goals: map at most 1.5 x the floor's, rss at most 1.3 x, idle at most 30 ms.
+# beside three floors built with the same flags (bench/floor_window.cpp):
+#   (a) floor_a  the bare window
+#   (b) floor_b  the bare window asking the pointer every 100 ms
+#   (c) floor_c  the bare window with one CJK label in the player's font and
+#                one HTTPS GET through libcurl at start (to a local
+#                `openssl s_server` on 127.0.0.1: there is no internet here)
+# All are measured in the same run, interleaved (the order turns from one
+# start to the next), and each figure is printed as a ratio to the floor
+# that does the same work:
+#   map_ms   process start (just before exec) to the window first mapped   (c)
+#   rss_mb   resident memory 10 s after start                              (c)
+#   idle_ms  CPU time (user + system, every thread) in the 30 idle s after  (b)
+# Goals: map and rss at most 1.3 x floor (c), idle at most 1.0 x floor (b).
 #
 #   bench/startup.sh [program [floor]]  default: build/release/src/orvane,
 #                                       build/release/bench/floor_window
 #   STARTS=7 IDLE_RUNS=3 bench/startup.sh
 #
 # STARTS fresh starts of each measure the map time (each ended once mapped);
-# IDLE_RUNS of them run the full 40 s for memory and idle CPU, the program and
-# the floor side by side. Each run gets a run directory of its own, so a
-# settings file left by one run never reaches the next. No window manager
-# runs: the window maps as soon as Qt shows it. The load average is printed
-# beside every run: these machines are shared.
+# IDLE_RUNS of them run the full 40 s for memory and idle CPU, all four side
+# by side. Each run gets a run directory of its own, so a settings file left
+# by one run never reaches the next. No window manager runs: the window maps
+# as soon as Qt shows it. The load average is printed beside every run:
+# these machines are shared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +35,7 @@ idle_runs=${IDLE_RUNS:-3}
 [[ -x "$floor" ]] || { echo "startup: no floor at $floor (build the floor_window target)" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 # A runtime directory of our own: the program lets one copy run per user, and
 # a copy started elsewhere on this machine must not answer our starts.
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -93,11 +98,20 @@ int main(int argc, char** argv) {
 EOF
 cc -O2 -o "$work/watch" "$work/watch.c" -lX11
 
-display=:$((150 + RANDOM % 100))
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp 2>/dev/null)
+read -r number <&3
+xvfb=$(pgrep -n -x Xvfb)
+export DISPLAY=:$number
+
+# The local TLS server floor (c) asks once at start.
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+  -addext subjectAltName=IP:127.0.0.1 -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+tls_port=$((40000 + RANDOM % 20000))
+openssl s_server -quiet -www -accept "127.0.0.1:$tls_port" -cert "$work/cert.pem" \
+  -key "$work/key.pem" </dev/null >/dev/null 2>&1 &
+tls=$!
+trap 'kill "${xvfb:-}" "${tls:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 50); do curl -s --cacert "$work/cert.pem" -o /dev/null "https://127.0.0.1:$tls_port/" && break; sleep 0.1; done
 unset QT_QPA_PLATFORM
 
 median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'; }
@@ -129,6 +143,7 @@ start() {  # start TITLE RUNDIR EXE [ARGS...]
 
 rss_mb() { awk '/^VmRSS/ {printf "%.1f\n", $2 / 1024}' "/proc/$1/status" 2>/dev/null || echo 0; }
 
+subjects=(program floor_a floor_b floor_c)
 declare -A maps rss idle
 for run in $(seq "$starts"); do
   dir="$work/run$run"
@@ -136,16 +151,28 @@ for run in $(seq "$starts"); do
   # The program keeps its settings beside itself: give each run a copy.
   cp "$program" "$dir/program/"
   exe="$dir/program/$(basename "$program")"
-  order=(program floor)
-  (( run % 2 == 0 )) && order=(floor program)
+  # The order turns by one each run, so no subject always starts first.
+  k=$(( (run - 1) % 4 ))
+  order=("${subjects[@]:k}" "${subjects[@]:0:k}")
   declare -A pid=()
   line="run $run (load $(load)):"
   for who in "${order[@]}"; do
-    if [[ $who == program ]]; then start OrvaneV1.3 "$dir/program" "$exe"
-    else start OrvaneFloor "$dir/floor" "$floor" OrvaneFloor; fi
+    case $who in
+      program) start OrvaneV1.3 "$dir/program" "$exe" ;;
+      floor_a) start OrvaneFloorA "$dir/floor" "$floor" OrvaneFloorA ;;
+      floor_b) start OrvaneFloorB "$dir/floor" "$floor" --pointer OrvaneFloorB ;;
+      floor_c) start OrvaneFloorC "$dir/floor" "$floor" --label \
+                 --https "https://127.0.0.1:$tls_port/" "$work/cert.pem" OrvaneFloorC ;;
+    esac
     [[ -n "$started_map" ]] || continue
     pid[$who]=$started_pid
     maps[$who]+="$started_map "
+    # Only one start at a time; the others wait until it has mapped. In idle
+    # runs the earlier ones keep running beside it.
+    if (( run > idle_runs )); then
+      kill "$started_pid" 2>/dev/null || true
+      for _ in $(seq 100); do kill -0 "$started_pid" 2>/dev/null || break; sleep 0.05; done
+    fi
   done
   if (( run <= idle_runs )); then
     sleep 10
@@ -160,7 +187,7 @@ for run in $(seq "$starts"); do
       idle[$who]+="$(awk -v a="${c0[$who]}" -v b="$c1" 'BEGIN {printf "%.1f", b - a}') "
     done
   fi
-  for who in program floor; do
+  for who in "${subjects[@]}"; do
     [[ -n "${pid[$who]:-}" ]] || continue
     set -- ${maps[$who]}; line+=" $who map ${!#} ms"
     if (( run <= idle_runs )); then
@@ -171,16 +198,26 @@ for run in $(seq "$starts"); do
     fi
     kill "${pid[$who]}" 2>/dev/null || true
   done
+  # Gone before the next run: a program still ending would answer the next
+  # start as the running copy, and that start would show no window.
+  for p in "${pid[@]}"; do
+    for _ in $(seq 100); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+  done
   echo "$line"
   unset pid
 done
 
 med() { if [[ -z "${1// /}" ]]; then echo -; else printf "%s\n" $1 | median; fi; }
-pm=$(med "${maps[program]:-}"); fm=$(med "${maps[floor]:-}")
-pr=$(med "${rss[program]:-}"); fr=$(med "${rss[floor]:-}")
-pi=$(med "${idle[program]:-}"); fi_=$(med "${idle[floor]:-}")
 echo "load at the end: $(load)"
-printf '%-8s %10s %10s %8s  %s\n' figure program floor ratio goal
-printf '%-8s %10s %10s %8s  %s\n' map_ms "$pm" "$fm" "$(ratio "$pm" "$fm")" "ratio <= 1.5"
-printf '%-8s %10s %10s %8s  %s\n' rss_mb "$pr" "$fr" "$(ratio "$pr" "$fr")" "ratio <= 1.3"
-printf '%-8s %10s %10s %8s  %s\n' idle_ms "$pi" "$fi_" "-" "program <= 30 ms in 30 s"
+printf '%-8s %9s %9s %9s %9s %8s  %s\n' figure program floor_a floor_b floor_c ratio goal
+row() {  # row FIGURE ARRAY FLOOR GOAL
+  local -n values=$2
+  local p a b c
+  p=$(med "${values[program]:-}"); a=$(med "${values[floor_a]:-}")
+  b=$(med "${values[floor_b]:-}"); c=$(med "${values[floor_c]:-}")
+  local against=$c; [[ $3 == b ]] && against=$b
+  printf '%-8s %9s %9s %9s %9s %8s  %s\n' "$1" "$p" "$a" "$b" "$c" "$(ratio "$p" "$against")" "$4"
+}
+row map_ms maps c "ratio to floor (c) <= 1.3"
+row rss_mb rss c "ratio to floor (c) <= 1.3"
+row idle_ms idle b "ratio to floor (b) <= 1.0"

@@ -99,6 +99,32 @@ void LyricsWindow::SetText(std::string_view line, std::optional<int> percent) {
 }
 
 void LyricsWindow::Render() {
+  // Nobody sees a hidden window: its line is drawn when it is shown (or
+  // asked for), so a start with the lyrics off never draws the welcome line.
+  if (hwnd_ && !hwnd_->isVisible()) {
+    drawPending_ = true;
+    return;
+  }
+  Draw();
+}
+
+void LyricsWindow::DrawPending() {
+  if (!drawPending_) return;
+  drawPending_ = false;
+  Draw();
+}
+
+QImage LyricsWindow::Picture() const {
+  const_cast<LyricsWindow*>(this)->DrawPending();
+  return picture_;
+}
+
+QRectF LyricsWindow::TextBox() const {
+  const_cast<LyricsWindow*>(this)->DrawPending();
+  return textBox_;
+}
+
+void LyricsWindow::Draw() {
   if (width_ <= 0 || height_ <= 0) return;
   if (StillShown()) return;
   // One buffer for the life of the window; each render must still start from
@@ -130,13 +156,13 @@ void LyricsWindow::Render() {
   }
   PushLayered(changed.united(painted_));
   rendered_.reset();
-  if (hwnd_) {
-    rendered_ = Rendered{text_,
-                         highlightPercent_,
-                         look_,
-                         QSize(width_, height_),
-                         backgroundBrush_,
+  if (hwnd_ && !pushPending_) {
+    rendered_ = Rendered{text_, highlightPercent_, look_, QSize(width_, height_), backgroundBrush_,
                          LayeredSurface::Of(hwnd_.data())->LastPush()};
+  } else if (hwnd_) {
+    // Pushed with the next Show, which fills in the push.
+    rendered_ = Rendered{text_, highlightPercent_, look_, QSize(width_, height_), backgroundBrush_,
+                         0};
   }
 }
 
@@ -145,7 +171,7 @@ bool LyricsWindow::StillShown() const {
   const Rendered& r = *rendered_;
   return r.text == text_ && r.percent == highlightPercent_ && r.look == look_ &&
          r.size == QSize(width_, height_) && r.background == backgroundBrush_ &&
-         r.push == LayeredSurface::Of(hwnd_.data())->LastPush();
+         r.push == (pushPending_ ? 0 : LayeredSurface::Of(hwnd_.data())->LastPush());
 }
 
 void LyricsWindow::PaintBackground(QPainter& painter) {

@@ -48,16 +48,11 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowTitle(QString::fromUtf8(kWindowTitle));
   window->setGeometry(x, y, width_, height_);
-  // The native window now, so that its shape and hints are in place before
-  // it is first mapped: a compositor that sees it unshaped draws its shadow
-  // under the whole 1366 x 150 band, and the window manager reads the start
-  // state (every workspace, no task bar entry) at the map.
-  window->winId();
-  // Nothing catches the mouse until a picture has been pushed.
-  window->windowHandle()->setMask(QRegion(-1, -1, 1, 1));
-  MarkAsDesktopAccessory(window->windowHandle());
-  SetWindowInstanceName(window->windowHandle(), kWindowClassName);
-  window->show();
+  // Made hidden, and left unmapped until the first Show: the start hides it
+  // at once anyway, and a window manager that redirects the map (xfwm4)
+  // would map it after the hide had already been spent, an invisible window
+  // over the desktop taking clicks. The native window and its surface are
+  // made by that first Show too.
 
   if (!Attach(window)) return false;
   SetDragMove(true);
@@ -82,9 +77,29 @@ void LyricsWindow::Destroy() {
 
 void LyricsWindow::Show() {
   if (!hwnd_) return;
-  // A hidden window is withdrawn, and the window manager forgets its state
-  // with it: the next map must find it again.
-  if (!hwnd_->isVisible()) MarkAsDesktopAccessory(hwnd_->windowHandle());
+  if (!hwnd_->isVisible()) {
+    // The native window before the map, so that its shape and hints are in
+    // place when it first appears: a compositor that sees it unshaped draws
+    // its shadow under the whole 1366 x 150 band, and the window manager
+    // reads the start state (every workspace, no task bar entry) at the map.
+    hwnd_->winId();
+    QWindow* handle = hwnd_->windowHandle();
+    // Nothing catches the mouse until a picture has been pushed.
+    if (handle->mask().isEmpty()) handle->setMask(QRegion(-1, -1, 1, 1));
+    // The renders asked for while hidden are drawn and reach the window
+    // now, shape included.
+    DrawPending();
+    if (pushPending_) {
+      pushPending_ = false;
+      LayeredSurface* surface = LayeredSurface::Of(hwnd_.data());
+      surface->Push(picture_);
+      if (rendered_) rendered_->push = surface->LastPush();
+    }
+    // A hidden window is withdrawn, and the window manager forgets its state
+    // with it: the next map must find it again.
+    MarkAsDesktopAccessory(handle);
+    SetWindowInstanceName(handle, kWindowClassName);
+  }
   hwnd_->show();
 }
 
@@ -164,6 +179,11 @@ qreal LyricsWindow::DevicePixelRatio() const {
 
 void LyricsWindow::PushLayered(const QRect& changed) {
   if (!hwnd_) return;
+  // Nobody sees a hidden window: its picture waits for the next Show.
+  if (!hwnd_->isVisible()) {
+    pushPending_ = true;
+    return;
+  }
   LayeredSurface::Of(hwnd_.data())->Push(picture_, changed);
 }
 

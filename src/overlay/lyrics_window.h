@@ -153,9 +153,10 @@ class LyricsWindow {
     return font_ ? std::optional<QFont>(LineFont()) : std::nullopt;
   }
   // The picture of the last render (transparent where nothing was drawn).
-  QImage Picture() const { return picture_; }
+  // A render asked for while the window was hidden is drawn now.
+  QImage Picture() const;
   // The text box of the last render: the measured line centred in the window.
-  QRectF TextBox() const { return textBox_; }
+  QRectF TextBox() const;
 
  private:
   QRectF MeasureTextBox() const;
@@ -163,6 +164,10 @@ class LyricsWindow {
   // size when the line would not fit across the window, so a long line is
   // shown whole (with its outline and gradient) rather than cut at both ends.
   QFont LineFont() const;
+  // Render's work: draws the line and pushes it (or leaves it for Show).
+  void Draw();
+  // A render left while the window was hidden, done now.
+  void DrawPending();
   // The ratio of the screen the window is on (1 without a window).
   qreal DevicePixelRatio() const;
   // Hands the picture to the window; only `changed` differs from the last push.
@@ -205,6 +210,8 @@ class LyricsWindow {
   std::shared_ptr<GlyphCache> cache_;
   std::uint64_t look_ = 0;  // changes with every setter of the text's look
   QRect painted_;           // the part of picture_ the last render painted
+  bool pushPending_ = false;  // rendered while hidden: Show pushes picture_
+  bool drawPending_ = false;  // asked to render while hidden: Show draws first
   // What the last render drew and which push put it on the window. A render
   // of the same line in the same look, still on the window, has nothing to
   // add: the window keeps showing that picture, pixel for pixel.

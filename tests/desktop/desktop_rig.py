@@ -45,7 +45,7 @@ TWO_MONITORS = {
 # Checks that wait for another branch's work; reported, not failed, until it
 # is merged (then the entry goes). The overlay kept unmapped while the
 # desktop lyrics are off is the performance branch's.
-PENDING = ("the hidden overlay takes no click",)
+PENDING = ()
 # The desktop's colour, under X (xsetroot) and under weston (weston.ini).
 BACKGROUND = "#f4f4f0"
 # weston's own look, made plain: one colour behind the windows and no panel,

@@ -60,6 +60,7 @@ class DrawingTest : public ::testing::Test {
   void SetUp() override {
     RegisterLyricsWindowClass();
     ASSERT_TRUE(overlay.Create(800, 200));
+    overlay.Show();  // a hidden window's renders wait for it to be shown
   }
   void TearDown() override { overlay.Destroy(); }
 
@@ -345,6 +346,7 @@ TEST_F(DrawingTest, ARenderPushesOnlyWhatTheWindowDoesNotShowYet) {
   // A window made anew gets the line at once.
   overlay.Destroy();
   ASSERT_TRUE(overlay.Create(800, 200));
+  overlay.Show();
   overlay.SetText("原来的一行");
   EXPECT_EQ(LayeredSurface::Of(overlay.GetHandle())->Picture(), original);
 }

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "overlay/layered_surface.h"
 #include "overlay/overlay_window_proc.h"
 
 namespace orvane {
@@ -88,6 +89,68 @@ TEST_F(LyricsWindowTest, ShowAndHideDoNotRender) {
   overlay.Show();
   EXPECT_TRUE(overlay.IsShown());
   EXPECT_TRUE(overlay.Picture().isNull());
+}
+
+// With the desktop lyrics off the window is never mapped, so it can take no
+// click and no focus on any window manager, and its surface is not made:
+// the lines drawn meanwhile reach it, shape and all, when it is shown.
+TEST_F(LyricsWindowTest, AHiddenWindowIsNotMappedAndShowsItsLineOnceShown) {
+  ASSERT_TRUE(overlay.Create(600, 150));
+  QWidget* window = overlay.GetHandle();
+  overlay.SetDragMove(true);
+  overlay.SetNoClose(true);
+  overlay.Hide();
+  overlay.SetFont("DejaVu Sans Mono", 60);
+  overlay.SetText("██");
+  EXPECT_FALSE(overlay.IsShown());
+  EXPECT_FALSE(window->testAttribute(Qt::WA_WState_Created)) << "no native window yet";
+  EXPECT_FALSE(window->testAttribute(Qt::WA_Mapped));
+  EXPECT_TRUE(LayeredSurface::Of(window)->Picture().isNull()) << "nothing pushed while hidden";
+  ASSERT_GT(qAlpha(overlay.Picture().pixel(300, 75)), 0) << "the line itself is drawn";
+
+  overlay.Show();
+  EXPECT_TRUE(overlay.IsShown());
+  EXPECT_EQ(LayeredSurface::Of(window)->Picture(), overlay.Picture());
+  EXPECT_TRUE(window->windowHandle()->mask().contains(QPoint(300, 75)));
+  EXPECT_FALSE(window->windowHandle()->mask().contains(QPoint(2, 2)));
+
+  // Hidden again: lines go on being drawn, and the next Show brings the last.
+  overlay.Hide();
+  const std::uint64_t shown = LayeredSurface::Of(window)->LastPush();
+  overlay.SetText("█");
+  EXPECT_EQ(LayeredSurface::Of(window)->LastPush(), shown);
+  overlay.Show();
+  EXPECT_EQ(LayeredSurface::Of(window)->Picture(), overlay.Picture());
+  // Shown, the same line again is still what the window shows.
+  const std::uint64_t last = LayeredSurface::Of(window)->LastPush();
+  overlay.SetText("█");
+  EXPECT_EQ(LayeredSurface::Of(window)->LastPush(), last);
+}
+
+// The start sets the welcome line on the hidden window: it is drawn when the
+// window is first shown, in the look it has then, and not before.
+TEST_F(LyricsWindowTest, ALineSetWhileHiddenIsDrawnWhenShown) {
+  struct CountingWindow : LyricsWindow {
+    int drawn = 0;
+    void PaintText(QPainter& painter) override {
+      ++drawn;
+      LyricsWindow::PaintText(painter);
+    }
+  } counting;
+  ASSERT_TRUE(counting.Create(600, 150));
+  counting.Hide();
+  counting.SetText("欢迎");
+  counting.SetFont("DejaVu Sans Mono", 60);
+  counting.Render();
+  EXPECT_EQ(counting.drawn, 0);
+  counting.Show();
+  EXPECT_EQ(counting.drawn, 1);
+  EXPECT_EQ(LayeredSurface::Of(counting.GetHandle())->Picture(), counting.Picture());
+  EXPECT_EQ(counting.Font()->family(), "DejaVu Sans Mono");
+  counting.Hide();
+  counting.Show();  // nothing new to draw
+  EXPECT_EQ(counting.drawn, 1);
+  counting.Destroy();
 }
 
 TEST_F(LyricsWindowTest, MoveResizeKeepsWhatIsNotGiven) {
@@ -277,6 +340,7 @@ TEST_F(LyricsWindowTest, SetTopmostKeepsTheOtherFlags) {
 
 TEST_F(LyricsWindowTest, TheInputMaskFollowsThePicture) {
   ASSERT_TRUE(overlay.Create(600, 150));
+  overlay.Show();
   QWidget* window = overlay.GetHandle();
   EXPECT_FALSE(window->windowHandle()->mask().contains(QPoint(300, 75)));  // nothing pushed yet
 
@@ -308,6 +372,7 @@ TEST_F(LyricsWindowTest, TheInputMaskFollowsThePicture) {
 // that picture whole, and every earlier line showed through).
 TEST_F(LyricsWindowTest, TheOldLineIsPaintedOverBeforeTheShapeLetsItGo) {
   ASSERT_TRUE(overlay.Create(600, 150));
+  overlay.Show();
   QWidget* window = overlay.GetHandle();
   for (int i = 0; i < 100 && !window->windowHandle()->isExposed(); ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -4,6 +4,9 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
+#include "platform/toolkit/x11_frames.h"
+#include "platform/toolkit/x11_window.h"
+
 namespace orvane {
 
 namespace {
@@ -42,9 +45,72 @@ void QtPictureBox::ShowFrameOfNow() {
   // Nothing to draw while the box cannot be seen: a minimised window, or
   // one docked at a screen edge with only a strip of it left on screen. The
   // clock goes on, so the animation resumes where it would have been.
+  if (!isVisible() || window()->isMinimized() || !OnAnyScreen()) return;
+  if (X11Frames* server = ServerFrames()) {
+    server->ShowFrame(frame_);
+    server->SetMapped(true);
+    return;
+  }
   // Painted at once rather than through a posted update: a frame is one
   // pass of the event loop, not two.
-  if (isVisible() && !window()->isMinimized() && OnAnyScreen()) repaint();
+  repaint();
+}
+
+QRect QtPictureBox::PlaceInWindow() const {
+  const qreal ratio = devicePixelRatioF();
+  const QPoint corner = mapTo(window(), QPoint(0, 0));
+  return QRectF(corner.x() * ratio, corner.y() * ratio, width() * ratio, height() * ratio)
+      .toAlignedRect();
+}
+
+X11Frames* QtPictureBox::ServerFrames() {
+  if (serverFramesTried_ && !serverFrames_) return nullptr;
+  static const bool onX11 = OnX11();  // asked on every frame: once is enough
+  QWidget* top = window();
+  if (!onX11 || !top->testAttribute(Qt::WA_WState_Created)) return nullptr;
+  // Moves reach the server's window through moveEvent and a new size drops
+  // it; a new window or pixel ratio makes it anew here.
+  if (serverFrames_ && (serverFrames_->Parent() != static_cast<std::uintptr_t>(top->winId()) ||
+                        drawnRatio_ != devicePixelRatioF())) {
+    DropServerFrames();
+  }
+  if (!serverFrames_) {
+    const QRect place = PlaceInWindow();
+    serverFramesTried_ = true;
+    std::vector<QImage> frames;
+    frames.reserve(static_cast<std::size_t>(frames_));
+    for (int i = 0; i < frames_; ++i) frames.push_back(Frame(i).toImage());
+    // The toolkit keeps only the first, which it paints while stopped.
+    for (std::size_t i = 1; i < drawnFrames_.size(); ++i) drawnFrames_[i] = QPixmap();
+    serverFrames_ = X11Frames::Open(static_cast<std::uintptr_t>(top->winId()), place, frames);
+  }
+  return serverFrames_.get();
+}
+
+void QtPictureBox::DropServerFrames() {
+  serverFrames_.reset();
+  serverFramesTried_ = false;
+}
+
+void QtPictureBox::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (grid_.isActive()) ShowFrameOfNow();
+}
+
+void QtPictureBox::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (serverFrames_) serverFrames_->SetMapped(false);
+}
+
+void QtPictureBox::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (serverFrames_) serverFrames_->Move(PlaceInWindow());
+}
+
+void QtPictureBox::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Frames of the old size: made anew with the next frame.
+  if (serverFrames_) DropServerFrames();
 }
 
 QtPictureBox::~QtPictureBox() = default;
@@ -54,6 +120,7 @@ void QtPictureBox::clear() {
   svg_.reset();
   framePainter_ = nullptr;
   drawnFrames_.clear();
+  DropServerFrames();
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   frames_ = 0;
   frame_ = 0;
@@ -102,6 +169,8 @@ void QtPictureBox::setAnimationRunning(bool running) {
     grid_.stop();
     between_.stop();
     frame_ = 0;
+    // The toolkit's first frame shows again from under the server's window.
+    if (serverFrames_) serverFrames_->SetMapped(false);
     update();
   }
 }

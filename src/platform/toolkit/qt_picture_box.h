@@ -1,7 +1,9 @@
 #pragma once
 // A picture box: an image stretched to the box, a vector picture drawn at the
 // box's size, or an animation of painted frames that can be started and
-// stopped (a stopped animation shows its first frame).
+// stopped (a stopped animation shows its first frame). On X11 a running
+// animation is shown by the X server from frames uploaded once
+// (platform/toolkit/x11_frames.h); elsewhere each frame is a repaint.
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -14,6 +16,10 @@
 #include <vector>
 
 class QSvgRenderer;
+
+namespace orvane {
+class X11Frames;
+}
 
 namespace orvane {
 
@@ -37,11 +43,20 @@ class QtPictureBox : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   const QPixmap& Frame(int frame);
   bool OnAnyScreen() const;
   void ShowFrameOfNow();
+  // The X server's copy of the frames for this box, made or remade when the
+  // box's place, size or window changed; null off X11.
+  X11Frames* ServerFrames();
+  QRect PlaceInWindow() const;  // in the window's device pixels
+  void DropServerFrames();
 
   QImage image_;
   std::unique_ptr<QSvgRenderer> svg_;
@@ -56,6 +71,8 @@ class QtPictureBox : public QWidget {
   QTimer grid_;          // every 100 ms, on the window's other timers' wake-ups
   QTimer between_;       // the two grid points between those
   int betweenLeft_ = 0;
+  std::unique_ptr<X11Frames> serverFrames_;
+  bool serverFramesTried_ = false;  // once refused, the toolkit paints
 };
 
 }  // namespace orvane
