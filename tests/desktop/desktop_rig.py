@@ -42,9 +42,8 @@ TWO_MONITORS = {
     "two-monitors-left": ((1366, 768, 1280, 0), (1280, 1024, 0, 0)),
     "two-monitors-xfwm4": ((1366, 768, 0, 0), (1280, 1024, 1366, 0)),
 }
-# Checks that wait for another branch's work; reported, not failed, until it
-# is merged (then the entry goes). The overlay kept unmapped while the
-# desktop lyrics are off is the performance branch's.
+# Checks that wait for work not yet done: reported, not failed, until it is
+# done (then the entry goes). None at present.
 PENDING = ()
 # The desktop's colour, under X (xsetroot) and under weston (weston.ini).
 BACKGROUND = "#f4f4f0"
