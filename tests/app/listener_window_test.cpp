@@ -91,7 +91,7 @@ TEST_F(ListenerWindowTest, TheHeartSitsInFreeSpaceAndFollowsTheSong) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), heart->mapToGlobal(QPointF(5, 5)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(heart, &press);
-  EXPECT_TRUE(app->state().listener.heart);
+  EXPECT_TRUE(app->state().radio.heart());
   EXPECT_EQ(heart->text(), QStringLiteral("♥"));
 }
 
