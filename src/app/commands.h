@@ -46,7 +46,7 @@ enum class Command {
   NeverAgain,    // never play the song now on again
   ShowHistory,   // 最近播放…
   SignInFromFirefox,
-  AskForCookie,  // opens the dialog for a pasted Cookie header
+  AskForCookie,      // opens the dialog for a pasted Cookie header
   SignInWithCookie,  // `text` is the pasted Cookie header
   SignOut,
 };

@@ -103,6 +103,7 @@ void SignOut(Context& ctx) {
     // The next song comes from a channel an anonymous listener may play.
     ctx.state.channelId = std::string(kStartChannelId);
     FetchChannelInfo(ctx.state);
+    ctx.state.radio.SetChannel(ctx.state.channelId, ctx.state.channelName);
     ctx.ui.SetCaption(kChannelLabel, kStartChannelLabel);
   }
 }

@@ -274,7 +274,8 @@ TEST_F(CommandPathTest, KeysFAndDHeartTheSongAndSendItAway) {
   Key(Qt::Key_D);
   Settle();
   EXPECT_EQ(app->state().listener.localBins.count(first), 1u);
-  EXPECT_GT(station.Requests(Endpoint::Playlist).size(), playlists) << "the next song was asked for";
+  EXPECT_GT(station.Requests(Endpoint::Playlist).size(), playlists)
+      << "the next song was asked for";
   EXPECT_NE(app->state().currentSong.sid, first);
 }
 

@@ -104,7 +104,8 @@ TEST_F(ListenerWindowTest, TheHeartSitsInFreeSpaceAndFollowsTheSong) {
 // the menus and the heart follow the sign-in as it happens.
 TEST_F(ListenerWindowTest, TheCookieDialogReturnsAtOnceAndItsTextSignsIn) {
   CommandPath& commands = app->commands();
-  auto* chooser = app->ui().window()->findChild<QComboBox*>(QString::fromStdString(std::string(kChooser.name)));
+  auto* chooser =
+      app->ui().window()->findChild<QComboBox*>(QString::fromStdString(std::string(kChooser.name)));
   ASSERT_NE(chooser, nullptr);
   const int channels = static_cast<int>(kChannelItems.size());
   EXPECT_EQ(chooser->count(), channels);
@@ -129,16 +130,24 @@ TEST_F(ListenerWindowTest, TheCookieDialogReturnsAtOnceAndItsTextSignsIn) {
   commands.Submit(Command::AskForCookie);
   dialog = app->listener().cookieDialog();
   ASSERT_NE(dialog, nullptr);
-  dialog->setTextValue(QStringLiteral("Cookie: bid=Bq7hT2; dbcl2=\"69000001:Xq3v9LxS8gA\"; ck=Zz9"));
+  dialog->setTextValue(
+      QStringLiteral("Cookie: bid=Bq7hT2; dbcl2=\"69000001:Xq3v9LxS8gA\"; ck=Zz9"));
   dialog->accept();
   EXPECT_TRUE(app->state().radio.signedIn());
   EXPECT_TRUE(app->state().listener.signedIn());
   ASSERT_EQ(chooser->count(), channels + 2);
   EXPECT_EQ(chooser->itemText(channels), QStringLiteral("红心兆赫"));
 
+  // On a listener's channel, sign-out takes the radio back to the start
+  // channel, and whoever follows the radio hears of it.
+  ASSERT_TRUE(app->ui().Press(kChannelLabel));  // the chooser opens
+  ASSERT_TRUE(app->ui().Select(kChooser, channels));
+  EXPECT_EQ(app->state().radio.channelId(), "-3");
   commands.Submit(Command::SignOut);
   EXPECT_FALSE(app->state().radio.signedIn());
   EXPECT_EQ(chooser->count(), channels);
+  EXPECT_EQ(app->state().channelId, std::string(kStartChannelId));
+  EXPECT_EQ(app->state().radio.channelId(), std::string(kStartChannelId));
 }
 
 // The history window, once open, follows the songs and the heart as they change.
