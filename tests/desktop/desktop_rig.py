@@ -8,9 +8,10 @@ screenshots; under weston the screenshots come from weston-screenshooter.
 
 usage: desktop_rig.py ORVANE_DRIVE [DESKTOP...] [--shots DIR]
 DESKTOP is openbox, xfwm4, picom, weston, wayland, two-monitors (openbox on
-one X screen split into two monitors with xrandr --setmonitor) or scale2
-(openbox, the program at QT_SCALE_FACTOR=2); all seven when none is named.
-scale1.5 (QT_SCALE_FACTOR=1.5) runs when named.
+one X screen split into two RandR monitors with xrandr --setmonitor, the
+second right of the primary), two-monitors-left (the second left of it) or
+scale2 (openbox, the program at QT_SCALE_FACTOR=2); all eight when none is
+named. scale1.5 (QT_SCALE_FACTOR=1.5) and two-monitors-xfwm4 run when named.
 Prints one line per check and, per desktop, the docking strips in pixels.
 Exits 0 when every check passed; skips (exit code 77) only when a tool is
 missing.
@@ -32,10 +33,15 @@ PICOM_CONF = "/usr/share/doc/picom/examples/picom.sample.conf"
 TOOLS = ["Xvfb", "openbox", "xfwm4", "picom", "weston", "weston-screenshooter", "xdotool",
          "xwininfo", "xprop", "xsetroot", "import", "convert", "identify", "dbus-run-session",
          "dbus-daemon", "dbus-send", "xrandr"]
-# The two-monitors desktop: one X screen, the primary monitor on the left and
-# a taller one right of it.
-PRIMARY = (1366, 768, 0, 0)
-SECOND = (1280, 1024, 1366, 0)
+# The two-monitor desktops: one X screen split into two RandR monitors,
+# (width, height, x, y) of the primary and of a taller second one. The second
+# is right of the primary, or left of it (the primary then not at x 0);
+# two-monitors-xfwm4 is the first layout under xfwm4.
+TWO_MONITORS = {
+    "two-monitors": ((1366, 768, 0, 0), (1280, 1024, 1366, 0)),
+    "two-monitors-left": ((1366, 768, 1280, 0), (1280, 1024, 0, 0)),
+    "two-monitors-xfwm4": ((1366, 768, 0, 0), (1280, 1024, 1366, 0)),
+}
 # Checks that wait for another branch's work; reported, not failed, until it
 # is merged (then the entry goes). The overlay kept unmapped while the
 # desktop lyrics are off is the performance branch's.
@@ -79,8 +85,10 @@ class Desktop:
         self.work = work
         self.procs = []
         self.size = (SW, SH)
-        if name == "two-monitors":
-            self.size = (SECOND[2] + SECOND[0], max(PRIMARY[1], SECOND[1]))
+        self.monitors = TWO_MONITORS.get(name)
+        if self.monitors:
+            self.size = (max(x + w for w, h, x, y in self.monitors),
+                         max(y + h for w, h, x, y in self.monitors))
         self.env = dict(os.environ)
         for k in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "DISPLAY"):
             self.env.pop(k, None)
@@ -110,16 +118,21 @@ class Desktop:
         else:
             self.start_xvfb()
             self.run(["xsetroot", "-solid", "#f4f4f0"])
-            if self.name == "two-monitors":
-                for mon, (w, h, x, y) in (("*primary", PRIMARY), ("second", SECOND)):
+            if self.monitors:
+                # RandR 1.5 monitors, read by Qt's xcb platform and by the
+                # window manager (through the server's Xinerama): the primary
+                # holds the server's one output, so that no third monitor
+                # spans the whole screen.
+                for mon, (w, h, x, y), output in zip(("*primary", "second"), self.monitors,
+                                                     ("screen", "none")):
                     mm = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
-                    self.run(["xrandr", "--setmonitor", mon, mm, "none"], check=False)
+                    self.run(["xrandr", "--setmonitor", mon, mm, output])
             # A session bus of the desktop's own, for MPRIS.
             bus = os.path.join(self.work, "bus")
             self.spawn(["dbus-daemon", "--session", "--nofork", "--address", f"unix:path={bus}"])
             poll("the session bus", lambda: os.path.exists(bus), timeout=20)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
-            wm = "xfwm4" if self.name == "xfwm4" else "openbox"
+            wm = "xfwm4" if self.name.endswith("xfwm4") else "openbox"
             for attempt in (1, 2):
                 if wm == "xfwm4":
                     # xfwm4 reads its settings through xfconf, on the session bus.
@@ -145,7 +158,10 @@ class Desktop:
 
     def start_xvfb(self):
         r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0",
+        # -noreset: the server keeps what the rig set up (the monitors, the
+        # background) when the short-lived client that set it leaves; without
+        # it Xvfb resets each time its last client goes.
+        self.spawn(["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0",
                     f"{self.size[0]}x{self.size[1]}x24", "-nolisten",
                     "tcp", "+extension", "Composite"], pass_fds=(w,))
         os.close(w)
@@ -518,7 +534,7 @@ class Rig:
             program = Program(d, self.drive)
             if name == "wayland":
                 self.exercise_wayland(name, d, program)
-            elif name == "two-monitors":
+            elif name in TWO_MONITORS:
                 self.exercise_two_monitors(name, d, program, X(d, program))
             elif name.startswith("scale"):
                 self.exercise_scaled(name, d, program, X(d, program), float(name[len("scale"):]))
@@ -929,15 +945,19 @@ class Rig:
           f"window under the pointer {under}")
 
     def exercise_two_monitors(self, name, d, program, x):
-        """One X screen split into two monitors, the second right of the
-        primary: the edge they share is no docking edge, the window can be
-        dragged onto the second monitor and used there, and the outer edges
-        dock as on one monitor."""
+        """Two RandR monitors on one X screen, the second right or left of the
+        primary. Qt has the server's two monitors; the edge they share is no
+        docking edge (a window at it or across it stays, the pointer on it
+        pulls nothing); a window dragged by its title bar onto the second
+        monitor stays there and takes clicks; the primary's outer edges dock
+        (a 3 px strip) and reveal as on one monitor, reached by real drags."""
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        (pw, ph, px, py), (sw, sh, sx, sy) = d.monitors
+        shared = "right" if sx >= px + pw else "left"
+        outer = "left" if shared == "right" else "right"
         monitors = d.run(["xrandr", "--listmonitors"], check=False)
         if not monitors.startswith("Monitors: 2"):
-            # Some X servers take xrandr --setmonitor without error and keep
-            # one monitor: there is nothing to see here then.
+            # An X server that keeps one monitor: nothing to see here then.
             print(f"note [{name}] the X server keeps one monitor after xrandr --setmonitor; "
                   f"the two-monitor checks did not run: {' '.join(monitors.split())}", flush=True)
             self.figures[name] = {"not run": "the X server shows one monitor"}
@@ -945,27 +965,74 @@ class Rig:
         main = poll("the main window", lambda: x.find("OrvaneV1.3"), timeout=20)
         poll("the main window to be mapped", lambda: (x.info(main) or {}).get("viewable"), 20)
         program.wait(300)
+        instance = program.ask("instance")["instance"]
+        qt = sorted((s["x"], s["y"], s["width"], s["height"], s["primary"])
+                    for s in instance["screens"])
+        want = sorted([(px, py, pw, ph, True), (sx, sy, sw, sh, False)])
+        c("Qt has the server's two monitors, the primary as the server has it", qt == want,
+          f"server: {' '.join(monitors.split())}; Qt: {qt}")
+        c(f"the program takes the primary's {shared} edge as shared",
+          instance["adjoined"] == [shared], f"adjoined {instance['adjoined']}")
         w = program.window()
         W, H = w["width"], w["height"]
-        PW = PRIMARY[0]
         title = x.frame_extents(main)[2] // 2
-        x.pointer(300, 650)
-        program.send(f"move {PW - W} 300")
-        program.wait(800)
-        f = x.frame(main)
+        away = (px + pw // 2, py + ph - 40)  # on the primary, below the window
+        figures = {}
+
+        def place(left, top, pointer=away):
+            """The program moves its window there; the frame as the X server
+            then has it, after the docking has had a second to act."""
+            x.pointer(*pointer)
+            program.send(f"move {left} {top}")
+            poll(f"the window at ({left}, {top})",
+                 lambda: (f := x.frame(main)) and f[4] and f[:2] == (left, top), timeout=10)
+            return settle()
+
+        def settle(pointer=None):
+            if pointer:
+                x.pointer(*pointer)
+            program.wait(1000)
+            program.window()  # the program has answered: the second has passed
+            return x.frame(main)
+
+        def on_second(f):
+            return bool(f and f[4] and sx <= f[0] and f[0] + f[2] <= sx + sw and
+                        sy <= f[1] and f[1] + f[3] <= sy + sh)
+
+        # Flush with the shared edge, the pointer away: on one monitor the
+        # window would hide there.
+        at_edge = px + pw - W if shared == "right" else px
+        f = place(at_edge, py + 300)
         c("at the edge shared with the second monitor the window stays",
-          f and f[4] and f[0] == PW - W, f"frame {f and f[:2]}, program {program.window()}")
-        figures = {"at the shared edge": f"{f and f[:2]}"}
-        self.drag(d, f[0] + 100, f[1] + title, f[0] + 800, f[1] + title)
-        for p in ((2300, 100), (2300, 900), (1700, 980), (300, 650)):
-            x.pointer(*p)
-            program.wait(300)
-        f2, w2 = x.frame(main), program.window()
-        ok = bool(f2 and f2[4] and f2[0] >= PW and f2[0] + f2[2] <= PW + SECOND[0] and
-                  (w2["left"], w2["top"]) == f2[:2])
-        c("dragged by the title bar onto the second monitor, it stays there", ok,
-          f"frame {f2 and f2[:2]}, program ({w2['left']}, {w2['top']})")
-        figures["dragged onto the second"] = f"{f2 and f2[:2]}"
+          f and f[4] and f[:2] == (at_edge, py + 300), f"frame {f and f[:4]}")
+        figures["at the shared edge"] = f"{f and f[:2]}"
+        # Across it, half on each monitor; then the pointer on the shared
+        # edge's strip in the window's rows, where one monitor reveals.
+        across = px + pw - W // 2 if shared == "right" else px - W // 2
+        f = place(across, py + 300)
+        c("across the shared edge the window stays", f and f[:2] == (across, py + 300),
+          f"frame {f and f[:4]}")
+        strip = px + pw - 1 if shared == "right" else px
+        f = settle((strip, py + 300 + H // 2))
+        c("the pointer on the shared edge pulls nothing", f and f[:2] == (across, py + 300),
+          f"pointer at x {strip}, frame {f and f[:4]}")
+        figures["across the shared edge"] = f"{f and f[:2]}"
+        # From the primary's middle onto the second monitor, by the title bar.
+        fx, fy = place(px + (pw - W) // 2, py + (ph - H) // 2)[:2]
+        tx, ty = sx + (sw - W) // 2, sy + (sh - H) // 2
+        self.drag(d, fx + 100, fy + title, tx + 100, ty + title)
+        f = None
+        for p in ((sx + 5, sy + 5), (sx + sw - 5, sy + sh - 5), (strip, ty + H // 2),
+                  (sx + sw - 1, ty + H // 2), (sx + 1, ty + H // 2), (tx + W // 2, sy + 1),
+                  away):
+            f = settle(p)
+            if not on_second(f):
+                break
+        w2 = program.window()
+        c("dragged by the title bar onto the second monitor, it stays there",
+          on_second(f) and (w2["left"], w2["top"]) == f[:2],
+          f"frame {f and f[:4]}, program ({w2['left']}, {w2['top']}), pointer at {p}")
+        figures["dragged onto the second"] = f"{f and f[:2]}"
         i = x.info(main)
         # The volume button, 105 x 127 into the client area.
         d.run(["xdotool", "mousemove", str(i["x"] + 105), str(i["y"] + 127), "click", "1"])
@@ -975,16 +1042,58 @@ class Rig:
         if self.shots:
             x.shot(os.path.join(self.shots, f"{name}-on-the-second.png"))
         program.send("click 音量")
-        self.to_middle(program, x, main, W, H)
-        try:
-            self.dock_left(program, x, W)
-            x.pointer(1, 300 + H // 2)
-            f3 = poll("the window back at the left", lambda: program.window() and
-                      (fr := x.frame(main)) and fr[4] and fr[0] == 0 and fr, timeout=10)
-            c("the outer left edge docks and reveals as on one monitor", True, f"{f3[:2]}")
-            figures["outer left edge"] = "docks, reveals at x 0"
-        except CheckFailed as e:
-            c("the outer left edge docks and reveals as on one monitor", False, str(e))
+        # The primary's outer side edge and its top, by drags as a person
+        # makes them: hidden to a 3 px strip on the primary, revealed by the
+        # pointer on it.
+        for edge in (outer, "top"):
+            fx, fy = place(px + (pw - W) // 2, py + (ph - H) // 2)[:2]
+            if edge == "left":
+                to, key, hidden, shown = (px, fy + title), "left", px + 3 - W, px
+                reveal = (px + 1, fy + H // 2)
+            elif edge == "right":
+                to, key, hidden, shown = (px + pw - 1, fy + title), "left", px + pw - 3, px + pw - W
+                reveal = (px + pw - 2, fy + H // 2)
+            else:
+                to, key, hidden, shown = (fx + 100, py + 1), "top", py + 3 - H, py
+                reveal = (fx + W // 2, py + 1)
+            self.drag(d, fx + 100, fy + title, *to)
+            x.pointer(*away)
+            try:
+                poll(f"the window to hide at the {edge}", lambda: program.window()[key] == hidden)
+            except CheckFailed as e:
+                c(f"dragged to the outer {edge} edge it hides to a strip of at most 3 px", False,
+                  f"{e}; frame {x.frame(main)}")
+                continue
+            program.wait(200)
+            program.window()
+            # What the user sees of it on the primary: the main window's
+            # frame and the strip that stands for it while it is away.
+            seen = []
+            if (g := x.frame(main)) and g[4]:
+                seen.append(g[:4])
+            if (sid := x.find("Orvane")) and (si := x.info(sid)) and si["viewable"]:
+                seen.append((si["x"], si["y"], si["w"], si["h"]))
+            parts = [(max(a, px), max(b, py), min(a + w, px + pw), min(b + h, py + ph))
+                     for a, b, w, h in seen]
+            parts = [q for q in parts if q[0] < q[2] and q[1] < q[3]]
+            depth = max(((q[3] - q[1]) if edge == "top" else (q[2] - q[0])) for q in parts) \
+                if parts else 0
+            at_edge = all((q[1] == py) if edge == "top" else
+                          (q[0] == px) if edge == "left" else (q[2] == px + pw) for q in parts)
+            c(f"dragged to the outer {edge} edge it hides to a strip of at most 3 px",
+              0 < depth <= 3 and at_edge, f"{depth} px, on the primary {parts}")
+            figures[f"outer {edge} edge"] = f"{depth} px at {parts[0][:2] if parts else None}"
+            x.pointer(*reveal)
+            try:
+                f3 = poll(f"the window revealed at the {edge}",
+                          lambda: (w3 := program.window())[key] == shown and
+                          (g := x.frame(main)) and g[4] and g[:2] == (w3["left"], w3["top"]) and g,
+                          timeout=10)
+                c(f"the pointer on the outer {edge} strip reveals it", True, f"frame {f3[:2]}")
+                figures[f"outer {edge} edge revealed"] = f"at {f3[:2]}"
+            except CheckFailed as e:
+                c(f"the pointer on the outer {edge} strip reveals it", False, str(e))
+        place(px + (pw - W) // 2, py + (ph - H) // 2)
         self.figures[name] = figures
 
     def exercise_scaled(self, name, d, program, x, k):
@@ -1115,7 +1224,7 @@ def main():
         print(__doc__)
         return 2
     drive, desktops = args[0], args[1:] or ["openbox", "xfwm4", "picom", "weston", "wayland",
-                                            "two-monitors", "scale2"]
+                                            "two-monitors", "two-monitors-left", "scale2"]
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if not os.path.exists(PICOM_CONF):
         missing.append(PICOM_CONF)

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -433,6 +434,24 @@ void Driver::Instance() {
   j.Key("minimized").Bool(window->isMinimized());
   j.Key("mpris").String(app_.session().mpris() ? app_.session().mpris()->busName() : "");
   j.Key("platform").String(QGuiApplication::platformName().toStdString());
+  // The monitors as Qt has them, the primary first, and the primary's edges
+  // that another monitor adjoins as the docking sees them.
+  j.Key("screens").BeginArray();
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    j.BeginObject().Key("name").String(s->name().toStdString());
+    j.Key("x").Int(g.x()).Key("y").Int(g.y()).Key("width").Int(g.width());
+    j.Key("height").Int(g.height());
+    j.Key("primary").Bool(s == QGuiApplication::primaryScreen()).EndObject();
+  }
+  j.EndArray();
+  const AdjoinedEdges shared = app_.desktop().PrimaryAdjoined();
+  j.Key("adjoined").BeginArray();
+  if (shared.left) j.String("left");
+  if (shared.top) j.String("top");
+  if (shared.right) j.String("right");
+  if (shared.bottom) j.String("bottom");
+  j.EndArray();
   j.EndObject().EndObject();
   out_ << j.str() << std::endl;
 }

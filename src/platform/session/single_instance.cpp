@@ -158,7 +158,15 @@ class SingleInstance::Impl : public QObject {
   }
 
   void Accept() {
-    while (static_cast<int>(connections.size()) < kMaxConnections) {
+    for (;;) {
+      if (static_cast<int>(connections.size()) >= kMaxConnections) {
+        // Full: the caller held longest makes room, after what it has sent by
+        // now is heard. Callers that say nothing cannot keep a later start
+        // waiting behind them for their whole time-outs.
+        Connection* oldest = connections.front().get();
+        Read(oldest);
+        Close(oldest);  // nothing when the read has closed it already
+      }
       const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd >= 0) {
         Open(fd);
@@ -168,16 +176,14 @@ class SingleInstance::Impl : public QObject {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       // Out of descriptors (EMFILE, ENFILE) or memory: the socket stays; the
       // queue waits in the kernel until accepting is tried again.
-      PauseAccepting(true);
+      PauseAccepting();
       return;
     }
-    // Full: the queue waits until a caller is done or timed out.
-    PauseAccepting(false);
   }
 
-  void PauseAccepting(bool retryLater) {
+  void PauseAccepting() {
     if (acceptNotifier) acceptNotifier->setEnabled(false);
-    if (retryLater) acceptRetry.start();
+    acceptRetry.start();
   }
 
   void ResumeAccepting() {
@@ -197,6 +203,7 @@ class SingleInstance::Impl : public QObject {
     QObject::connect(c->deadline, &QTimer::timeout, this, [this, raw] { Close(raw); });
     c->deadline->start(kReadTimeoutMs);
     connections.push_back(std::move(c));
+    Read(raw);  // a caller's line is often there before it is accepted
   }
 
   void Read(Connection* c) {
