@@ -158,7 +158,7 @@ void Application::Start() {
   session_ = std::make_unique<DesktopSession>(ctx, *ui_, *commands_);
   session_->Start(options_.session);
 
-  listener_ = std::make_unique<ListenerWindow>(ctx, ui_->window());
+  listener_ = std::make_unique<ListenerWindow>(ctx, ui_->window(), *commands_);
   auto* listenerItems = new QMenu(QStringLiteral("我的电台"));
   listener_->AddItems(listenerItems);
   session_->AddTrayMenu(listenerItems);

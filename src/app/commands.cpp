@@ -2,8 +2,11 @@
 
 #include <QObject>
 #include <QTimer>
+#include <string>
+#include <utility>
 
 #include "app/listener_actions.h"
+#include "app/listener_window.h"
 #include "app/playback_controls.h"
 #include "app/window_behaviours.h"
 #include "core/control_ids.h"
@@ -51,8 +54,17 @@ CommandPath::CommandPath(Context& ctx, std::function<void()> raise, std::functio
 CommandPath::~CommandPath() = default;
 
 void CommandPath::Submit(Command command, int value) {
+  Hold(Call{command, value, {}});
+}
+
+void CommandPath::Submit(Command command, std::string text) {
+  if (text.size() > kCommandTextMaxBytes) text.resize(kCommandTextMaxBytes);
+  Hold(Call{command, 0, std::move(text)});
+}
+
+void CommandPath::Hold(Call call) {
   if (closed_) return;
-  held_.push_back(Call{command, value});
+  held_.push_back(std::move(call));
   if (!busy() && held_.size() == 1) RunNextHeld();
 }
 
@@ -83,7 +95,7 @@ void CommandPath::PostRunNext() {
 void CommandPath::RunNextHeld() {
   // A handler took the thread since the run was posted: its end posts again.
   if (busy() || held_.empty()) return;
-  const Call call = held_.front();
+  const Call call = std::move(held_.front());
   held_.pop_front();
   {
     Turn turn(*this);
@@ -141,6 +153,21 @@ void CommandPath::Run(const Call& call) {
       break;
     case Command::NeverAgain:
       NeverAgain(ctx);
+      break;
+    case Command::ShowHistory:
+      if (listenerWindow_) listenerWindow_->ShowHistory();
+      break;
+    case Command::SignInFromFirefox:
+      SignInFromFirefox(ctx);
+      break;
+    case Command::AskForCookie:
+      if (listenerWindow_) listenerWindow_->AskForCookieText();
+      break;
+    case Command::SignInWithCookie:
+      SignInWithCookieText(ctx, call.text);
+      break;
+    case Command::SignOut:
+      SignOut(ctx);
       break;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one way in for what the user asks from outside the window's controls:
-// the keys, the tray menu and the MPRIS2 methods all submit a Command here.
+// the keys, the tray menu, the listener's menus and heart, and the MPRIS2
+// methods all submit a Command here.
 //
 // One command is one user action: it runs in an ActionScope of its own and,
 // where the window has a control for it, through that control's handler, so
@@ -20,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/context.h"
 
@@ -42,7 +44,18 @@ enum class Command {
   CopySongInfo,  // a press on 标签1
   Heart,         // heart the song now on, or take the heart back
   NeverAgain,    // never play the song now on again
+  ShowHistory,   // 最近播放…
+  SignInFromFirefox,
+  AskForCookie,      // opens the dialog for a pasted Cookie header
+  SignInWithCookie,  // `text` is the pasted Cookie header
+  SignOut,
 };
+
+class ListenerWindow;
+
+// The longest text a command carries; a longer one is cut here (a Cookie
+// header that long is refused further on anyway).
+inline constexpr std::size_t kCommandTextMaxBytes = 64 * 1024;
 
 class CommandPath {
  public:
@@ -55,6 +68,11 @@ class CommandPath {
   // Runs the command now when nothing else has the thread; otherwise holds
   // it until everything before it has run. Returns at once either way.
   void Submit(Command command, int value = 0);
+  void Submit(Command command, std::string text);
+
+  // The window the listener's history and Cookie dialog open in; null (the
+  // start, and once it has gone) leaves those two commands with nothing to do.
+  void SetListenerWindow(ListenerWindow* window) { listenerWindow_ = window; }
 
   // A handler's turn: commands wait while one is open. Turns nest. The
   // application opens one around every handler the window fires and around
@@ -81,8 +99,10 @@ class CommandPath {
  private:
   struct Call {
     Command command;
-    int value;
+    int value = 0;
+    std::string text;
   };
+  void Hold(Call call);
   void Run(const Call& call);
   void RunNextHeld();
   void PostRunNext();
@@ -90,6 +110,7 @@ class CommandPath {
   Context& ctx_;
   std::function<void()> raise_;
   std::function<void()> quit_;
+  ListenerWindow* listenerWindow_ = nullptr;
   std::deque<Call> held_;
   int turns_ = 0;
   bool runPosted_ = false;

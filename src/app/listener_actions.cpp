@@ -17,10 +17,10 @@ namespace {
 
 constexpr std::size_t kSessionFileMaxBytes = 4096;
 
-void MarkHistory(ProgramState& state) {
+void MarkHistory(ProgramState& state, bool heart) {
   ListenerState& listener = state.listener;
   if (HistorySong* song = listener.history.Find(state.currentSong.sid)) {
-    song->heart = listener.heart;
+    song->heart = heart;
     if (!listener.historyPath.empty()) SaveHistory(listener.historyPath, listener.history);
   }
 }
@@ -58,6 +58,7 @@ void LoadListener(ProgramState& state, const std::string& settingsDirectory) {
   // A session kept in the file before the store was there is still read.
   if (kept.empty()) ReadPrivateFile(listener.sessionPath, kSessionFileMaxBytes, kept);
   listener.session = SessionFromCookieText(kept);
+  state.radio.SetSignedIn(listener.signedIn());
   listener.history = LoadHistory(listener.historyPath);
 }
 
@@ -65,12 +66,14 @@ void ToggleHeart(Context& ctx) {
   ProgramState& state = ctx.state;
   if (state.currentSong.sid.empty()) return;
   if (state.listener.signedIn()) {
-    const char type = state.listener.heart ? 'u' : 'r';
+    const char type = state.radio.heart() ? 'u' : 'r';
     // A report the service did not take leaves the heart as it was.
     if (!ReportTaken(SendReport(state, type, PlayedSeconds(state)))) return;
   }
-  state.listener.heart = !state.listener.heart;
-  MarkHistory(state);
+  // The history first: whoever follows the heart reads it there too.
+  const bool heart = !state.radio.heart();
+  MarkHistory(state, heart);
+  state.radio.SetHeart(heart);
 }
 
 void NeverAgain(Context& ctx) {
@@ -94,12 +97,13 @@ bool SignInWithCookieText(Context& ctx, std::string_view text) {
 
 void SignOut(Context& ctx) {
   ForgetSession(ctx.state);
-  ctx.state.listener.heart = false;
+  ctx.state.radio.SetHeart(false);
   for (const ListenerChannel& channel : kListenerChannels) {
     if (ctx.state.channelId != channel.id) continue;
     // The next song comes from a channel an anonymous listener may play.
     ctx.state.channelId = std::string(kStartChannelId);
     FetchChannelInfo(ctx.state);
+    ctx.state.radio.SetChannel(ctx.state.channelId, ctx.state.channelName);
     ctx.ui.SetCaption(kChannelLabel, kStartChannelLabel);
   }
 }

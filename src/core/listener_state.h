@@ -1,7 +1,6 @@
 #pragma once
-// The listener's own radio: the session brought from the browser, the heart
-// of the song now on, what just played, and (signed out) the songs the
-// listener never wants again in this run.
+// The listener's own radio: the session brought from the browser, what just
+// played, and (signed out) the songs the listener never wants again in this run.
 
 #include <set>
 #include <string>
@@ -20,11 +19,12 @@ struct ListenerState {
   std::string sessionPath;  // the file that keeps the session; "" keeps it in memory only
   // A Secret Service was running at start: the session is kept there, not in the file.
   bool secretStore = false;
-  bool heart = false;       // the song now on has a heart
   ListenHistory history;
   std::string historyPath;  // "" keeps the history in memory only
   std::set<std::string> localBins;  // signed out: sids never to be played again
 
+  // The radio state tells the same to its followers; the heart of the song
+  // now on lives there alone (RadioState::heart).
   bool signedIn() const { return !session.empty(); }
 };
 

@@ -68,6 +68,18 @@ void RadioState::SetVolume(int volume) {
   Tell(kVolumeChanged);
 }
 
+void RadioState::SetSignedIn(bool signedIn) {
+  if (signedIn == signedIn_) return;
+  signedIn_ = signedIn;
+  Tell(kListenerChanged);
+}
+
+void RadioState::SetHeart(bool heart) {
+  if (heart == heart_) return;
+  heart_ = heart;
+  Tell(kListenerChanged);
+}
+
 int RadioState::Follow(Follower follower) {
   followers_.emplace_back(++lastFollower_, std::move(follower));
   return lastFollower_;

@@ -4,7 +4,8 @@
 // own algorithms and widget writes; at the points where one of them changes
 // the song, the play state, the channel, the desktop lyrics or the volume, it
 // tells this record, and the record tells its followers what changed, at
-// once and on the same thread. Nothing polls it.
+// once and on the same thread. Nothing polls it. The listener's two facts
+// live here too: whether someone is signed in, and the heart of the song now on.
 //
 // It lives in core/, held by ProgramState, because the handlers that change
 // it sit in three rooms: the window's controls (app/), the song sequencer
@@ -49,6 +50,7 @@ enum RadioChange : unsigned {
   kChannelChanged = 1u << 2,
   kLyricsChanged = 1u << 3,
   kVolumeChanged = 1u << 4,
+  kListenerChanged = 1u << 5,  // signed in or out, or the heart of the song now on
 };
 
 class RadioState {
@@ -63,6 +65,8 @@ class RadioState {
   const std::string& channelName() const { return channelName_; }
   bool lyricsShown() const { return lyricsShown_; }
   int volume() const { return volume_; }  // the slider's 1 to 100
+  bool signedIn() const { return signedIn_; }
+  bool heart() const { return heart_; }  // the song now on has a heart
 
   // A song was put on: it is loading until the player is heard playing it.
   void SetSong(const RadioSong& song);
@@ -79,6 +83,9 @@ class RadioState {
   void SetChannel(const std::string& id, const std::string& name);
   void SetLyricsShown(bool shown);
   void SetVolume(int volume);
+  // The session was kept or forgotten.
+  void SetSignedIn(bool signedIn);
+  void SetHeart(bool heart);
 
   // Followers hear every change, in the order they subscribed. They must not
   // change this record while they are told. Follow returns the id Unfollow takes.
@@ -96,6 +103,8 @@ class RadioState {
   std::string channelName_;
   bool lyricsShown_ = false;
   int volume_ = 100;
+  bool signedIn_ = false;
+  bool heart_ = false;
   std::vector<std::pair<int, Follower>> followers_;
   int lastFollower_ = 0;
 };

@@ -60,6 +60,7 @@ bool ExtractLike(std::string_view response) {
 void KeepSession(ProgramState& state, std::string session) {
   ListenerState& listener = state.listener;
   listener.session = std::move(session);
+  state.radio.SetSignedIn(listener.signedIn());
   // The desktop's secret store where there is one; else the 0600 file.
   if (listener.secretStore && WriteSecret(kSessionSecretKey, listener.session)) {
     if (!listener.sessionPath.empty()) RemovePrivateFile(listener.sessionPath);
@@ -71,6 +72,7 @@ void KeepSession(ProgramState& state, std::string session) {
 void ForgetSession(ProgramState& state) {
   ListenerState& listener = state.listener;
   listener.session.clear();
+  state.radio.SetSignedIn(false);
   if (state.httpRequest) state.httpRequest->ReplaceCookies({});
   if (listener.secretStore) DeleteSecret(kSessionSecretKey);
   if (!listener.sessionPath.empty()) RemovePrivateFile(listener.sessionPath);

@@ -92,7 +92,7 @@ PlaylistSong FetchPlaylist(ProgramState& state) {
 }
 
 PlaylistSong TakePlaylist(ProgramState& state, std::string_view response) {
-  state.listener.heart = state.listener.signedIn() && ExtractLike(response);
+  state.radio.SetHeart(state.listener.signedIn() && ExtractLike(response));
   return ExtractPlaylist(response, state.currentSong);
 }
 

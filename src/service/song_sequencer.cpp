@@ -67,11 +67,11 @@ void RememberSong(ProgramState& state, const PlaylistSong& song) {
   if (!listener.signedIn()) {
     // Signed out, a heart lives in the history only.
     const HistorySong* before = listener.history.Find(state.currentSong.sid);
-    listener.heart = before != nullptr && before->heart;
+    state.radio.SetHeart(before != nullptr && before->heart);
   }
   listener.history.Add({state.currentSong.sid, song.title, song.artist, song.albumtitle,
                         state.currentSong.album, static_cast<std::int64_t>(std::time(nullptr)),
-                        listener.heart});
+                        state.radio.heart()});
   if (!listener.historyPath.empty()) SaveHistory(listener.historyPath, listener.history);
 }
 

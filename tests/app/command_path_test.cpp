@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 
 #include "app/application.h"
 #include "app/commands.h"
+#include "app/listener_window.h"
 #include "core/control_ids.h"
 #include "platform/formats/text.h"
 #include "platform/session/tray_icon.h"
@@ -111,6 +114,27 @@ struct CommandPathTest : ::testing::Test {
         return;
       }
     ADD_FAILURE() << "no tray item " << text;
+  }
+  // An item of the tray's 我的电台 submenu, as a click on it.
+  void PickListener(const char* text) {
+    for (QAction* a : tray->menu()->actions())
+      if (a->menu() && a->text() == QStringLiteral("我的电台"))
+        for (QAction* item : a->menu()->actions())
+          if (item->text() == QString::fromUtf8(text)) {
+            item->trigger();
+            return;
+          }
+    ADD_FAILURE() << "no listener item " << text;
+  }
+  void ClickHeartLabel() {
+    QLabel* heart = app->listener().heart();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), heart->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(heart, &press);
+  }
+  bool NewestHistoryHeart() const {
+    const auto& songs = app->state().listener.history.songs;
+    return !songs.empty() && songs.front().heart;
   }
   std::string TrayPauseText() const {
     return tray->menu()->actions().first()->text().toStdString();
@@ -224,6 +248,83 @@ TEST_F(CommandPathTest, NextDuringASlowCoverWaitsItsTurnAndTheProgramStillCloses
   ASSERT_TRUE(app->ui().Close());
   EXPECT_TRUE(app->closed());
   EXPECT_EQ(app->Run(), 0);
+}
+
+// F and D reach the listener's commands as the other keys reach theirs; what
+// shows the heart follows at once.
+TEST_F(CommandPathTest, KeysFAndDHeartTheSongAndSendItAway) {
+  ASSERT_TRUE(app->ui().Click(kNextButton));
+  Settle();
+  const std::string first = app->state().currentSong.sid;
+  ASSERT_FALSE(first.empty());
+  EXPECT_FALSE(app->state().radio.heart());
+
+  Key(Qt::Key_F);
+  Settle();
+  EXPECT_TRUE(app->state().radio.heart());
+  EXPECT_TRUE(NewestHistoryHeart()) << "signed out, the heart is kept in the history";
+  EXPECT_EQ(app->listener().heart()->text(), QStringLiteral("♥"));
+  Key(Qt::Key_F);
+  Settle();
+  EXPECT_FALSE(app->state().radio.heart());
+  EXPECT_FALSE(NewestHistoryHeart());
+  EXPECT_EQ(app->listener().heart()->text(), QStringLiteral("♡"));
+
+  const std::size_t playlists = station.Requests(Endpoint::Playlist).size();
+  Key(Qt::Key_D);
+  Settle();
+  EXPECT_EQ(app->state().listener.localBins.count(first), 1u);
+  EXPECT_GT(station.Requests(Endpoint::Playlist).size(), playlists)
+      << "the next song was asked for";
+  EXPECT_NE(app->state().currentSong.sid, first);
+}
+
+// The listener's menu items and the heart beside the volume, clicked while a
+// song change fetches its cover, wait for the change to end: the heart goes
+// to the song that change put on, not into the middle of it.
+TEST_F(CommandPathTest, ListenerItemsClickedDuringASongChangeRunAfterIt) {
+  struct Door {
+    const char* name;
+    std::function<void()> heart;
+  };
+  const Door doors[] = {
+      {"tray item", [&] { PickListener("本地收藏 (F)"); }},
+      {"heart label", [&] { ClickHeartLabel(); }},
+  };
+  // Four songs, none hearted yet.
+  station.QueueSongs({"1001", "1002", "1003", "1005"});
+  station.SetFault(Endpoint::Cover, {Fault::Delay, 200, -1});
+  for (const Door& door : doors) {
+    SCOPED_TRACE(door.name);
+    ASSERT_TRUE(app->ui().Click(kNextButton));
+    Settle();
+    ASSERT_FALSE(app->state().radio.heart());
+    const std::string before = app->state().currentSong.sid;
+
+    const std::size_t covers = station.Requests(Endpoint::Cover).size();
+    bool clicked = false;
+    onPump = [&] {
+      if (clicked || station.Requests(Endpoint::Cover).size() == covers) return;
+      clicked = true;
+      door.heart();
+      EXPECT_EQ(app->commands().held(), 1u) << "held, not run inside the click";
+      EXPECT_FALSE(app->state().radio.heart());
+    };
+    ASSERT_TRUE(app->ui().Click(kNextButton));
+    onPump = nullptr;
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(app->commands().held(), 1u);
+    Settle();
+
+    EXPECT_EQ(app->commands().held(), 0u);
+    EXPECT_TRUE(app->state().radio.heart());
+    const auto& songs = app->state().listener.history.songs;
+    ASSERT_GE(songs.size(), 2u);
+    EXPECT_EQ(songs[0].sid, app->state().currentSong.sid);
+    EXPECT_TRUE(songs[0].heart) << "the new song has the heart";
+    for (const HistorySong& song : songs)
+      if (song.sid == before && song.sid != songs[0].sid) EXPECT_FALSE(song.heart);
+  }
 }
 
 }  // namespace

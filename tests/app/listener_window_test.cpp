@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "app/application.h"
+#include "app/commands.h"
 #include "app/listener_actions.h"
 #include "app/listener_window.h"
+#include "core/channels.h"
 #include "core/control_ids.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/toolkit/qt_ui.h"
@@ -91,8 +95,77 @@ TEST_F(ListenerWindowTest, TheHeartSitsInFreeSpaceAndFollowsTheSong) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), heart->mapToGlobal(QPointF(5, 5)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(heart, &press);
-  EXPECT_TRUE(app->state().listener.heart);
+  EXPECT_TRUE(app->state().radio.heart());
   EXPECT_EQ(heart->text(), QStringLiteral("♥"));
+}
+
+// The Cookie dialog is opened by its command and left open: the command ends
+// at once, and the text given comes back as a command of its own. The chooser,
+// the menus and the heart follow the sign-in as it happens.
+TEST_F(ListenerWindowTest, TheCookieDialogReturnsAtOnceAndItsTextSignsIn) {
+  CommandPath& commands = app->commands();
+  auto* chooser =
+      app->ui().window()->findChild<QComboBox*>(QString::fromStdString(std::string(kChooser.name)));
+  ASSERT_NE(chooser, nullptr);
+  const int channels = static_cast<int>(kChannelItems.size());
+  EXPECT_EQ(chooser->count(), channels);
+
+  commands.Submit(Command::AskForCookie);
+  EXPECT_EQ(commands.held(), 0u);
+  EXPECT_FALSE(commands.busy()) << "the dialog holds no turn open";
+  QInputDialog* dialog = app->listener().cookieDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  commands.Submit(Command::AskForCookie);  // asked again: the same dialog
+  EXPECT_EQ(app->ui().window()->findChildren<QInputDialog*>().size(), 1);
+  EXPECT_FALSE(app->state().radio.signedIn());
+
+  // A user who cancels signs nobody in.
+  dialog->setTextValue(QStringLiteral("dbcl2=\"69000001:Xq3v9LxS8gA\""));
+  dialog->reject();
+  EXPECT_FALSE(app->state().radio.signedIn());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(app->listener().cookieDialog(), nullptr);
+
+  commands.Submit(Command::AskForCookie);
+  dialog = app->listener().cookieDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->setTextValue(
+      QStringLiteral("Cookie: bid=Bq7hT2; dbcl2=\"69000001:Xq3v9LxS8gA\"; ck=Zz9"));
+  dialog->accept();
+  EXPECT_TRUE(app->state().radio.signedIn());
+  EXPECT_TRUE(app->state().listener.signedIn());
+  ASSERT_EQ(chooser->count(), channels + 2);
+  EXPECT_EQ(chooser->itemText(channels), QStringLiteral("红心兆赫"));
+
+  // On a listener's channel, sign-out takes the radio back to the start
+  // channel, and whoever follows the radio hears of it.
+  ASSERT_TRUE(app->ui().Press(kChannelLabel));  // the chooser opens
+  ASSERT_TRUE(app->ui().Select(kChooser, channels));
+  EXPECT_EQ(app->state().radio.channelId(), "-3");
+  commands.Submit(Command::SignOut);
+  EXPECT_FALSE(app->state().radio.signedIn());
+  EXPECT_EQ(chooser->count(), channels);
+  EXPECT_EQ(app->state().channelId, std::string(kStartChannelId));
+  EXPECT_EQ(app->state().radio.channelId(), std::string(kStartChannelId));
+}
+
+// The history window, once open, follows the songs and the heart as they change.
+TEST_F(ListenerWindowTest, TheOpenHistoryFollowsTheSongsAndTheHeart) {
+  station.QueueSongs({"1001", "1002"});
+  app->commands().Submit(Command::ShowHistory);
+  ASSERT_NE(app->listener().historyWindow(), nullptr);
+  auto* list = app->listener().historyWindow()->findChild<QTreeWidget*>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  app->ui().Click(kNextButton);
+  EXPECT_EQ(list->topLevelItemCount(), 1);
+  app->commands().Submit(Command::Heart);
+  EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("♥"));
+  app->ui().Click(kNextButton);
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(0)->text(4), QString());
+  EXPECT_EQ(list->topLevelItem(1)->text(4), QStringLiteral("♥"));
 }
 
 }  // namespace

@@ -26,13 +26,21 @@ TEST(RadioState, FollowersHearEachChangeOnceAndNothingWhenAValueStays) {
   h.radio.SetPlay(PlayState::Idle);
   h.radio.SetLength(0);
   h.radio.SetLength(-1);
+  h.radio.SetSignedIn(false);
+  h.radio.SetHeart(false);
   EXPECT_TRUE(h.notices.empty());
 
   h.radio.SetVolume(37);
   h.radio.SetLyricsShown(true);
   h.radio.SetChannel("-10", "豆瓣精选");
   h.radio.SetChannel("-10", "豆瓣精选");
-  EXPECT_EQ(h.notices, (std::vector<unsigned>{kVolumeChanged, kLyricsChanged, kChannelChanged}));
+  h.radio.SetSignedIn(true);
+  h.radio.SetHeart(true);
+  h.radio.SetHeart(true);
+  EXPECT_EQ(h.notices, (std::vector<unsigned>{kVolumeChanged, kLyricsChanged, kChannelChanged,
+                                              kListenerChanged, kListenerChanged}));
+  EXPECT_TRUE(h.radio.signedIn());
+  EXPECT_TRUE(h.radio.heart());
 
   h.notices.clear();
   RadioSong song;

@@ -72,7 +72,7 @@ TEST_F(ListenerRequestsTest, SignedOutRequestsCarryNoCookie) {
   EXPECT_EQ(component->opens.size(), 2u);
   EXPECT_TRUE(CookiesSent().empty());
   EXPECT_EQ(state.httpRequest->cookies(), "") << "nothing is taken back either";
-  EXPECT_FALSE(state.listener.heart);
+  EXPECT_FALSE(state.radio.heart());
 }
 
 TEST_F(ListenerRequestsTest, TheSessionGoesOutAndItsCookiesComeBack) {
@@ -89,7 +89,7 @@ TEST_F(ListenerRequestsTest, TheSessionGoesOutAndItsCookiesComeBack) {
   (void)song;
   ASSERT_EQ(CookiesSent(), std::vector<std::string>{kSession});
   EXPECT_EQ(state.listener.session, "dbcl2=\"69000001:Xq3v9LxS8gA\";ck=K1;bid=Bq7hT2;");
-  EXPECT_TRUE(state.listener.heart) << "like:1 shows in the heart";
+  EXPECT_TRUE(state.radio.heart()) << "like:1 shows in the heart";
   std::ifstream kept(state.listener.sessionPath);
   std::string onDisk;
   std::getline(kept, onDisk);

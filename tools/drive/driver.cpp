@@ -28,6 +28,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "app/commands.h"
 #include "app/listener_actions.h"
 #include "app/listener_window.h"
 #include "core/control_ids.h"
@@ -186,32 +187,35 @@ bool Driver::EndAfterClose() {
   return false;
 }
 
-// The listener's actions by name, as the keys, the tray and the window's
-// menu reach them.
+// The listener's actions by name, submitted as the keys, the tray and the
+// window's menu submit them; the event loop then runs them in their turn.
 void Driver::Action(const std::vector<std::string>& w, const std::string& line) {
-  Context& ctx = app_.context();
+  CommandPath& commands = app_.commands();
   const std::string& name = w[1];
-  ActionScope action(kActionBudgetMs);
   if (name == "sign-in-firefox" && w.size() == 2) {
-    SignInFromFirefox(ctx);
+    commands.Submit(Command::SignInFromFirefox);
   } else if (name == "sign-in-paste" && w.size() >= 3) {
-    // Everything after the action's name, blanks included: a Cookie header has them.
+    // Everything after the action's name, blanks included: a Cookie header
+    // has them. It comes as the Cookie dialog's text would.
     const std::size_t at = line.find("sign-in-paste") + std::string("sign-in-paste").size();
-    SignInWithCookieText(ctx, line.substr(at));
+    commands.Submit(Command::SignInWithCookie, line.substr(at));
   } else if (name == "sign-out" && w.size() == 2) {
-    SignOut(ctx);
+    commands.Submit(Command::SignOut);
   } else if (name == "heart" && w.size() == 2) {
-    ToggleHeart(ctx);
+    commands.Submit(Command::Heart);
   } else if (name == "never-again" && w.size() == 2) {
-    NeverAgain(ctx);
+    commands.Submit(Command::NeverAgain);
   } else if (name == "history" && w.size() == 2) {
-    app_.listener().ShowHistory();  // as the menu item does
-    History();
+    commands.Submit(Command::ShowHistory);
   } else {
     return Error("unknown action: " + line);
   }
-  app_.listener().Refresh();
+  // Held behind a handler that has the thread, the command runs once it ends.
+  QElapsedTimer t;
+  t.start();
+  while (!app_.closed() && commands.held() > 0 && t.elapsed() < kActionBudgetMs + 5000) Wait(5);
   QCoreApplication::processEvents();
+  if (name == "history") History();
 }
 
 void Driver::History() {
@@ -638,7 +642,7 @@ void Driver::Dump() {
   j.EndArray();
   j.Key("settingsFile").String(app_.settingsPath());
   j.Key("signedIn").Bool(st.listener.signedIn());
-  j.Key("heart").Bool(st.listener.heart);
+  j.Key("heart").Bool(st.radio.heart());
   j.EndObject();
   out_ << j.str() << std::endl;
 }
