@@ -64,6 +64,14 @@ void CommandPath::Submit(Command command, std::string text) {
 
 void CommandPath::Hold(Call call) {
   if (closed_) return;
+  if (call.command == Command::SetVolume) {
+    for (Call& waiting : held_)
+      if (waiting.command == Command::SetVolume) {
+        waiting.value = call.value;  // the latest volume is the one asked for
+        return;
+      }
+  }
+  if (held_.size() >= kMaxHeldCommands) return;
   held_.push_back(std::move(call));
   if (!busy() && held_.size() == 1) RunNextHeld();
 }

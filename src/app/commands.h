@@ -57,6 +57,11 @@ class ListenerWindow;
 // header that long is refused further on anyway).
 inline constexpr std::size_t kCommandTextMaxBytes = 64 * 1024;
 
+// Held commands at most: a flood of calls while a request runs (a stuck media
+// key, a script calling Next in a loop) is not replayed for minutes after it.
+// What comes beyond is dropped; a volume replaces a volume already held.
+inline constexpr std::size_t kMaxHeldCommands = 16;
+
 class CommandPath {
  public:
   // `raise` shows the main window in front; `quit` closes it.

@@ -264,6 +264,20 @@ TEST_F(DesktopSessionTest, CommandsThatArriveDuringAHandlerWaitTheirTurnInOrder)
   EXPECT_EQ(rig.c(kVolumeSlider).slider, 25);
   EXPECT_EQ(rig.state.radio.volume(), 25);
 
+  // A flood during one handler: a bounded number waits, and of the volumes
+  // only the last one asked for.
+  {
+    CommandPath::Turn click(commands);
+    for (int i = 0; i < 1000; ++i) requests.SetVolume(i % 2 ? 0.5 : 0.75);
+    requests.SetVolume(0.4);
+    EXPECT_EQ(commands.held(), 1u);
+    for (int i = 0; i < 1000; ++i) requests.Pause();
+    EXPECT_EQ(commands.held(), kMaxHeldCommands);
+  }
+  for (int i = 0; i < 40 && commands.held() > 0; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(commands.held(), 0u);
+  EXPECT_EQ(rig.c(kVolumeSlider).slider, 40);
+
   // The window has closed: commands have nothing left to act on.
   commands.Close();
   requests.Next();
