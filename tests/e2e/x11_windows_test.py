@@ -99,14 +99,14 @@ def main():
 
         settle(2500)
         main_window = poll("the main window", lambda: window("OrvaneV1.3"))
-        overlay = window("NimbraLyricsWindow")
+        overlay = window("^Orvane 桌面歌词$")
         # Not made at all is as good as unmapped: nothing there to click.
         if overlay is not None and map_state(overlay) == "IsViewable":
             fail("the overlay is mapped at start with the lyrics off")
 
         send("click 歌词显示")
         settle()
-        overlay = poll("the overlay", lambda: window("NimbraLyricsWindow"))
+        overlay = poll("the overlay", lambda: window("^Orvane 桌面歌词$"))
         if map_state(overlay) != "IsViewable":
             fail(f"the overlay is not shown with the lyrics on ({map_state(overlay)})")
         send("click 歌词显示")

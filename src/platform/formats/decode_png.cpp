@@ -38,16 +38,35 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
   context->offset += length;
 }
 
+unsigned long long Be32(std::string_view bytes, std::size_t at) {
+  return (static_cast<unsigned long long>(static_cast<unsigned char>(bytes[at])) << 24) |
+         (static_cast<unsigned long long>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+         (static_cast<unsigned long long>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+         static_cast<unsigned long long>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
 bool PngHeaderTooLarge(std::string_view bytes) {
   // The first chunk must be IHDR; refuse a huge picture before libpng starts.
   if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return false;
-  auto be32 = [&](std::size_t at) {
-    return (static_cast<unsigned long long>(static_cast<unsigned char>(bytes[at])) << 24) |
-           (static_cast<unsigned long long>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
-           (static_cast<unsigned long long>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
-           static_cast<unsigned long long>(static_cast<unsigned char>(bytes[at + 3]));
-  };
-  return SideTooLarge(static_cast<long long>(be32(16)), static_cast<long long>(be32(20)));
+  return SideTooLarge(static_cast<long long>(Be32(bytes, 16)),
+                      static_cast<long long>(Be32(bytes, 20)));
+}
+
+// The chunks libpng reads whole, those before the image data, must lie
+// within the bytes at hand: libpng allocates a chunk's stated length before
+// it reads it, so a text chunk of 206 bytes that claims 1.4 GB would cost
+// 1.4 GB. Such a file is cut short or damaged either way.
+bool PngChunksOverrun(std::string_view bytes) {
+  std::size_t at = 8;  // after the signature
+  while (bytes.size() - at >= 8) {
+    const unsigned long long length = Be32(bytes, at);
+    if (bytes.substr(at + 4, 4) == "IDAT") return false;
+    if (length > bytes.size() - at - 8) return true;
+    at += 8 + static_cast<std::size_t>(length);
+    if (bytes.size() - at < 4) return true;  // no room for the chunk's CRC
+    at += 4;
+  }
+  return false;
 }
 
 void CheckDeadline(png_structp png, PngContext& context) {
@@ -123,6 +142,10 @@ void DecodePngInto(std::string_view bytes, ImageFit fit, const DecodeLimits& lim
                    std::vector<unsigned char>& pixels, std::unique_ptr<RowScaler>& scaler) {
   if (PngHeaderTooLarge(bytes)) {
     out.error = DecodeError::TooLarge;
+    return;
+  }
+  if (PngChunksOverrun(bytes)) {
+    out.error = DecodeError::Corrupt;
     return;
   }
   PngContext context{bytes, 0, false, deadline, DecodeError::Corrupt};

@@ -13,8 +13,10 @@ namespace {
 constexpr char kService[] = "orvane";
 constexpr std::size_t kSecretMaxBytes = 16 * 1024;
 
-// Runs `job` to its end or to the time limit; true when it finished without error.
-bool Run(QKeychain::Job& job) {
+// Runs `job` to its end or to the time limit; true when it finished without
+// error (or, with `missingIsFine`, found nothing to act on). The user's input
+// waits meanwhile: no click is handled inside the one that asked.
+bool Run(QKeychain::Job& job, bool missingIsFine = false) {
   job.setAutoDelete(false);
   job.setInsecureFallback(false);  // a secret never lands in a plain file behind our back
   QEventLoop loop;
@@ -25,8 +27,9 @@ bool Run(QKeychain::Job& job) {
   });
   QTimer::singleShot(kSecretStoreWaitMs, &loop, &QEventLoop::quit);
   job.start();
-  if (!finished) loop.exec();
-  return finished && job.error() == QKeychain::NoError;
+  if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return finished && (job.error() == QKeychain::NoError ||
+                      (missingIsFine && job.error() == QKeychain::EntryNotFound));
 }
 
 }  // namespace
@@ -57,17 +60,7 @@ std::optional<std::string> ReadSecret(std::string_view key) {
 bool DeleteSecret(std::string_view key) {
   QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
   job.setKey(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-  job.setAutoDelete(false);
-  QEventLoop loop;
-  bool finished = false;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-    finished = true;
-    loop.quit();
-  });
-  QTimer::singleShot(kSecretStoreWaitMs, &loop, &QEventLoop::quit);
-  job.start();
-  if (!finished) loop.exec();
-  return finished && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
+  return Run(job, true);
 }
 
 }  // namespace orvane

@@ -120,6 +120,11 @@ TEST(DecodeImage, Cases) {
       {"jpeg cut in its scan", station::CutJpegMidScan(jpeg), DecodeError::Corrupt},
       {"png cut in half", Half(png), DecodeError::Corrupt},
       {"png cut after IHDR", png.substr(0, 33), DecodeError::Corrupt},
+      // A text chunk before the image that claims far more than the file
+      // holds: refused before libpng would allocate what it claims.
+      {"png with a text chunk claiming 1.4 GB",
+       png.substr(0, 33) + std::string("\x54\x1A\x00\x00tEXtdate:create", 20) + png.substr(33),
+       DecodeError::Corrupt},
       {"jpeg claiming 60000 x 60000", station::JpegClaimingSize(jpeg, 60000, 60000),
        DecodeError::TooLarge},
       {"jpeg claiming 8193 x 1", station::JpegClaimingSize(jpeg, 8193, 1), DecodeError::TooLarge},
