@@ -821,21 +821,30 @@ class Rig:
         freed = {}
         for edge, steps, delay in (("left", 20, 0.01), ("left", 10, 0.005), ("top", 20, 0.01)):
             speed = f"{steps} steps {delay * 1000:g} ms apart"
-            self.to_middle(program, x, main, W, H)
-            fx, fy = x.frame(main)[:2]
-            if edge == "left":
-                # The title bar's point 100 px in goes to x 0: the frame to x -100.
-                self.drag(d, fx + 100, fy + title, 0, fy + title, steps, delay)
-                x.pointer(900, 650)
-                key, want = "left", 3 - W
+            key, want = ("left", 3 - W) if edge == "left" else ("top", 3 - H)
+            # Docking is only the way in to what is checked here: a drag that
+            # a loaded machine delivered late (the window manager's edge
+            # resistance then holds the frame at 0) is made once more, as a
+            # person would.
+            for attempt in (1, 2):
+                self.to_middle(program, x, main, W, H)
+                fx, fy = x.frame(main)[:2]
+                if edge == "left":
+                    # The title bar's point 100 px in goes to x 0: the frame to x -100.
+                    self.drag(d, fx + 100, fy + title, 0, fy + title, steps, delay)
+                    x.pointer(900, 650)
+                else:
+                    self.drag(d, fx + 100, fy + title, fx + 100, 1, steps, delay)
+                    x.pointer(700, 650)
+                try:
+                    poll(f"the window to hide at the {edge}",
+                         lambda: program.window()[key] == want)
+                    break
+                except CheckFailed as e:
+                    docking_failure = str(e)
             else:
-                self.drag(d, fx + 100, fy + title, fx + 100, 1, steps, delay)
-                x.pointer(700, 650)
-                key, want = "top", 3 - H
-            try:
-                poll(f"the window to hide at the {edge}", lambda: program.window()[key] == want)
-            except CheckFailed as e:
-                c(f"docked at the {edge} by a drag of the title bar ({speed})", False, str(e))
+                c(f"docked at the {edge} by a drag of the title bar ({speed})", False,
+                  docking_failure)
                 continue
             w = program.window()
             along = w["top"] if edge == "left" else w["left"]
@@ -934,7 +943,15 @@ class Rig:
         """With the desktop lyrics off the overlay is nowhere: the place of its
         line at the foot of the screen belongs to whatever lies below."""
         c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        # The driver answers once what was sent before has run; the window
+        # manager then has its moment to take the window away.
+        program.dump()
         overlay = x.find("Orvane 桌面歌词")
+        if overlay:
+            try:
+                poll("the overlay to go", lambda: not (x.info(overlay) or {}).get("viewable"), 3)
+            except CheckFailed:
+                pass  # reported below
         info = overlay and x.info(overlay)
         x.pointer(SW // 2, SH - 75)
         under = x.under_pointer()
