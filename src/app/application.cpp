@@ -104,11 +104,6 @@ void Application::Start() {
   state_.lyricsWindow = std::make_unique<LyricsWindow>();
   state_.httpRequest = std::make_unique<HttpRequest>();
   state_.service = options_.service;
-  // The listener's session and history, before the first request goes out.
-  LoadListener(state_, settingsDirectory_);
-
-  // The overlay's set-up before any overlay window exists.
-  RegisterLyricsWindowClass();
 
   // Load the main window: controls, handlers, then the creation handler.
   desktop_ = std::make_unique<QtDesktop>(options_.recordUrls);
@@ -148,6 +143,13 @@ void Application::Start() {
   // Shown first, so the window maps while the creation handler waits and asks
   // for the channel; the handler's changes land before the first paint.
   ui_->Show();
+  // The listener's session and history, before the first request goes out
+  // (the secret store is asked on the session bus: after the map request).
+  LoadListener(state_, settingsDirectory_);
+  // The overlay's set-up before any overlay window exists. It reads the whole
+  // font list, which the main window's first paint would read anyway: after
+  // the map request has gone out, not before it.
+  RegisterLyricsWindowClass();
   {
     CommandPath::Turn creationTurn(*commands_);
     ActionScope creation(kActionBudgetMs);
