@@ -29,6 +29,7 @@
 #include "platform/net/curl_http_getter.h"
 #include "platform/net/transfer_wait.h"
 #include "platform/toolkit/qt_ui.h"
+#include "platform/toolkit/x11_window.h"
 #include "player/media_player.h"
 #include "service/song_sequencer.h"
 
@@ -110,6 +111,12 @@ void Application::Start() {
   http_ = std::make_unique<CurlHttpGetter>(
       TransferLimits{.maxBytes = kPictureBodyCap, .allowLocalAddresses = serviceIsLocal});
   ui_ = std::make_unique<QtUi>(MainWindowLayout());
+  // The docking tick asks the window's frame and the pointer in one flight.
+  desktop_->SetPointerSource([](long long maxAgeNs) -> std::optional<ScreenPoint> {
+    const std::optional<QPoint> p = X11PointerAskedWithFrame(maxAgeNs);
+    if (!p) return std::nullopt;
+    return ScreenPoint{p->x(), p->y()};
+  });
   context_ = std::make_unique<Context>(
       Context{state_, *ui_, *desktop_, *desktop_, *desktop_, *http_, settingsDirectory_});
   Context& ctx = *context_;
