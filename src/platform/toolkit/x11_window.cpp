@@ -17,10 +17,18 @@
 namespace orvane {
 namespace {
 
+// Qt's connection lives as long as the application object: looked up once
+// for each (the docking tick asks ten times a second).
 xcb_connection_t* Connection() {
-  if (!OnX11()) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
+  static const QCoreApplication* app = nullptr;
+  static xcb_connection_t* connection = nullptr;
+  if (qGuiApp != app) {
+    app = qGuiApp;
+    auto* x11 = app && OnX11() ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                               : nullptr;
+    connection = x11 ? x11->connection() : nullptr;
+  }
+  return connection;
 }
 
 // The docking tick's own connection, opened with its first question; closed
@@ -106,7 +114,13 @@ QPoint FromDevicePixels(QPoint p) {
 }  // namespace
 
 bool OnX11() {
-  return QGuiApplication::platformName() == QLatin1String("xcb");
+  static const QCoreApplication* app = nullptr;
+  static bool x11 = false;
+  if (qGuiApp != app) {
+    app = qGuiApp;
+    x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  }
+  return x11;
 }
 
 std::optional<QPoint> X11FramePosition(const QWindow* window) {
