@@ -17,6 +17,9 @@
 #   bench/startup.sh [program [floor]]  default: build/release/src/orvane,
 #                                       build/release/bench/floor_window
 #   STARTS=7 IDLE_RUNS=3 bench/startup.sh
+#   BASELINE=/path/to/older/orvane bench/startup.sh   another build of the
+#                                       program (e.g. main's) run in the same
+#                                       rounds, interleaved with the others
 #
 # STARTS fresh starts of each measure the map time (each ended once mapped);
 # IDLE_RUNS of them run the full 40 s for memory and idle CPU, all four side
@@ -29,6 +32,7 @@ cd "$(dirname "$0")/.."
 
 program=$(realpath "${1:-build/release/src/orvane}")
 floor=$(realpath "${2:-build/release/bench/floor_window}")
+baseline=${BASELINE:+$(realpath "$BASELINE")}
 starts=${STARTS:-7}
 idle_runs=${IDLE_RUNS:-3}
 [[ -x "$program" ]] || { echo "startup: no program at $program (build the orvane target)" >&2; exit 1; }
@@ -40,6 +44,9 @@ trap 'rm -rf "$work"' EXIT
 # a copy started elsewhere on this machine must not answer our starts.
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The baseline build is another copy of the program: a runtime directory of
+# its own, or it would answer as the running copy.
+mkdir -m 700 "$work/runtime-baseline"
 
 # A watcher that starts the program and reports the moment its window maps.
 # The window's title is read when it maps, so hidden helper windows (the
@@ -144,21 +151,25 @@ start() {  # start TITLE RUNDIR EXE [ARGS...]
 rss_mb() { awk '/^VmRSS/ {printf "%.1f\n", $2 / 1024}' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 subjects=(program floor_a floor_b floor_c)
+[[ -n "$baseline" ]] && subjects=(program baseline floor_a floor_b floor_c)
 declare -A maps rss idle
 for run in $(seq "$starts"); do
   dir="$work/run$run"
-  mkdir -p "$dir/program" "$dir/floor"
+  mkdir -p "$dir/program" "$dir/baseline" "$dir/floor"
   # The program keeps its settings beside itself: give each run a copy.
   cp "$program" "$dir/program/"
   exe="$dir/program/$(basename "$program")"
+  [[ -n "$baseline" ]] && cp "$baseline" "$dir/baseline/"
   # The order turns by one each run, so no subject always starts first.
-  k=$(( (run - 1) % 4 ))
+  k=$(( (run - 1) % ${#subjects[@]} ))
   order=("${subjects[@]:k}" "${subjects[@]:0:k}")
   declare -A pid=()
   line="run $run (load $(load)):"
   for who in "${order[@]}"; do
     case $who in
       program) start OrvaneV1.3 "$dir/program" "$exe" ;;
+      baseline) XDG_RUNTIME_DIR="$work/runtime-baseline" \
+                  start OrvaneV1.3 "$dir/baseline" "$dir/baseline/$(basename "$baseline")" ;;
       floor_a) start OrvaneFloorA "$dir/floor" "$floor" OrvaneFloorA ;;
       floor_b) start OrvaneFloorB "$dir/floor" "$floor" --pointer OrvaneFloorB ;;
       floor_c) start OrvaneFloorC "$dir/floor" "$floor" --label \
@@ -209,15 +220,22 @@ done
 
 med() { if [[ -z "${1// /}" ]]; then echo -; else printf "%s\n" $1 | median; fi; }
 echo "load at the end: $(load)"
-printf '%-8s %9s %9s %9s %9s %8s  %s\n' figure program floor_a floor_b floor_c ratio goal
-row() {  # row FIGURE ARRAY FLOOR GOAL
+row() {  # row FIGURE ARRAY FLOOR GOAL [SUBJECT]
   local -n values=$2
   local p a b c
-  p=$(med "${values[program]:-}"); a=$(med "${values[floor_a]:-}")
+  p=$(med "${values[${5:-program}]:-}"); a=$(med "${values[floor_a]:-}")
   b=$(med "${values[floor_b]:-}"); c=$(med "${values[floor_c]:-}")
   local against=$c; [[ $3 == b ]] && against=$b
   printf '%-8s %9s %9s %9s %9s %8s  %s\n' "$1" "$p" "$a" "$b" "$c" "$(ratio "$p" "$against")" "$4"
 }
+printf '%-8s %9s %9s %9s %9s %8s  %s\n' figure program floor_a floor_b floor_c ratio goal
 row map_ms maps c "ratio to floor (c) <= 1.3"
 row rss_mb rss c "ratio to floor (c) <= 1.3"
 row idle_ms idle b "ratio to floor (b) <= 1.0"
+if [[ -n "$baseline" ]]; then
+  echo "the baseline build ($baseline), same runs:"
+  printf '%-8s %9s %9s %9s %9s %8s  %s\n' figure baseline floor_a floor_b floor_c ratio goal
+  row map_ms maps c "ratio to floor (c) <= 1.3" baseline
+  row rss_mb rss c "ratio to floor (c) <= 1.3" baseline
+  row idle_ms idle b "ratio to floor (b) <= 1.0" baseline
+fi

@@ -29,6 +29,7 @@
 #include "platform/net/curl_http_getter.h"
 #include "platform/net/transfer_wait.h"
 #include "platform/toolkit/qt_ui.h"
+#include "platform/toolkit/x11_window.h"
 #include "player/media_player.h"
 #include "service/song_sequencer.h"
 
@@ -104,17 +105,18 @@ void Application::Start() {
   state_.lyricsWindow = std::make_unique<LyricsWindow>();
   state_.httpRequest = std::make_unique<HttpRequest>();
   state_.service = options_.service;
-  // The listener's session and history, before the first request goes out.
-  LoadListener(state_, settingsDirectory_);
-
-  // The overlay's set-up before any overlay window exists.
-  RegisterLyricsWindowClass();
 
   // Load the main window: controls, handlers, then the creation handler.
   desktop_ = std::make_unique<QtDesktop>(options_.recordUrls);
   http_ = std::make_unique<CurlHttpGetter>(
       TransferLimits{.maxBytes = kPictureBodyCap, .allowLocalAddresses = serviceIsLocal});
   ui_ = std::make_unique<QtUi>(MainWindowLayout());
+  // The docking tick asks the window's frame and the pointer in one flight.
+  desktop_->SetPointerSource([](long long maxAgeNs) -> std::optional<ScreenPoint> {
+    const std::optional<QPoint> p = X11PointerAskedWithFrame(maxAgeNs);
+    if (!p) return std::nullopt;
+    return ScreenPoint{p->x(), p->y()};
+  });
   context_ = std::make_unique<Context>(
       Context{state_, *ui_, *desktop_, *desktop_, *desktop_, *http_, settingsDirectory_});
   Context& ctx = *context_;
@@ -148,6 +150,13 @@ void Application::Start() {
   // Shown first, so the window maps while the creation handler waits and asks
   // for the channel; the handler's changes land before the first paint.
   ui_->Show();
+  // The listener's session and history, before the first request goes out
+  // (the secret store is asked on the session bus: after the map request).
+  LoadListener(state_, settingsDirectory_);
+  // The overlay's set-up before any overlay window exists. It reads the whole
+  // font list, which the main window's first paint would read anyway: after
+  // the map request has gone out, not before it.
+  RegisterLyricsWindowClass();
   {
     CommandPath::Turn creationTurn(*commands_);
     ActionScope creation(kActionBudgetMs);

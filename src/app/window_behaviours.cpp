@@ -22,10 +22,14 @@ struct DockView {
 DockView Read(const Ui& ui, const Screen& screen) {
   const ScreenSize s = screen.PrimarySize();
   const ScreenPoint o = screen.PrimaryOrigin();
-  const ScreenPoint p = screen.Pointer();
   const ControlId w = Ui::kWindow;
-  return {ui.Left(w) - o.x, ui.Top(w) - o.y, ui.Width(w), ui.Height(w),
-          s.width,          s.height,        p.x - o.x,   p.y - o.y};
+  // The window's place first: on X11 that question brings the pointer along,
+  // and the pointer is then not asked again.
+  const int left = ui.Left(w);
+  const int top = ui.Top(w);
+  const ScreenPoint p = screen.Pointer();
+  return {left - o.x, top - o.y,       ui.Width(w), ui.Height(w),
+          s.width,    s.height,        p.x - o.x,   p.y - o.y};
 }
 
 // Comparisons of sums and differences are made in double precision with a

@@ -69,6 +69,13 @@ ScreenPoint QtDesktop::Pointer() const {
   if (pointerOverride_) return *pointerOverride_;
   const long long now = MonotonicNs();
   if (lastPointerNs_ >= 0 && now - lastPointerNs_ < kPointerReuseNs) return lastPointer_;
+  if (pointerSource_) {
+    if (const auto p = pointerSource_(kPointerReuseNs)) {
+      lastPointer_ = *p;
+      lastPointerNs_ = now;
+      return lastPointer_;
+    }
+  }
   // The connection is made with the first question, not before the window.
   if (!x11_) x11_ = X11Pointer::Open();
   if (const auto p = x11_->Query()) {

@@ -8,6 +8,7 @@
 // opens nothing; a pointer override stands in for the real pointer (a
 // display without a mouse, or a scripted run).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,12 +46,18 @@ class QtDesktop : public Screen, public Clipboard, public Shell {
   const std::vector<std::string>& OpenedUrls() const { return opened_; }
 
   void SetPointerOverride(int x, int y) { pointerOverride_ = ScreenPoint{x, y}; }
+  // Another question to the X server that brings the pointer along (the
+  // docking tick asks the window's frame in the same flight): its answer, if
+  // fresh enough, is taken instead of asking again.
+  using PointerSource = std::function<std::optional<ScreenPoint>(long long maxAgeNs)>;
+  void SetPointerSource(PointerSource source) { pointerSource_ = std::move(source); }
   void ClearPointerOverride() { pointerOverride_.reset(); }
 
  private:
   bool recordOnly_;
   std::vector<std::string> opened_;
   std::optional<ScreenPoint> pointerOverride_;
+  PointerSource pointerSource_;
   mutable ScreenPoint lastPointer_;
   mutable long long lastPointerNs_ = -1;
   mutable std::unique_ptr<X11Pointer> x11_;

@@ -66,10 +66,9 @@ QWidget* MakePictureBox(const ControlRow& row, QWidget* parent) {
   return box;
 }
 
-QWidget* MakeComboBox(const ControlRow& row, QWidget* parent) {
+QWidget* MakeComboBox(const ControlRow&, QWidget* parent) {
+  // Made empty: FillComboBox gives it its list once the window is shown.
   auto* combo = new QComboBox(parent);
-  for (std::string_view item : row.items) combo->addItem(Q(item));
-  combo->setCurrentIndex(row.selected);
   combo->setMaxVisibleItems(12);
   return combo;
 }
@@ -93,6 +92,11 @@ QWidget* MakeShapeBox(const ControlRow& row, QWidget* parent) {
 }
 
 }  // namespace
+
+void FillComboBox(const ControlRow& row, QComboBox* combo) {
+  for (std::string_view item : row.items) combo->addItem(Q(item));
+  combo->setCurrentIndex(row.selected);
+}
 
 QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
   switch (row.kind) {

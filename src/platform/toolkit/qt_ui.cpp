@@ -173,6 +173,7 @@ void QtUi::Build(const ControlRow& row) {
   if (auto* button = qobject_cast<QAbstractButton*>(w))
     QObject::connect(button, &QAbstractButton::clicked, window_.get(), fire(UiEvent::Clicked));
   if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    e->itemsPending = true;
     // activated: the user's choices only, not the program's own selections.
     QObject::connect(combo, &QComboBox::activated, window_.get(),
                      [this, e](int) { Fire(e, UiEvent::ItemSelected); });
@@ -263,12 +264,29 @@ QWidget* QtUi::window() const {
 
 QWidget* QtUi::widget(ControlId name) const {
   if (name == Ui::kWindow) return window_.get();
-  const Entry* e = Find(name);
+  Entry* e = Find(name);
+  if (e && e->itemsPending) Combo(e);
   return e ? e->widget : nullptr;
 }
 
 void QtUi::Show() {
+  // The map request is sent by show(); what reads fonts comes after it.
   window_->show();
+  FillPendingLists();
+}
+
+QComboBox* QtUi::Combo(Entry* e) const {
+  auto* combo = e ? qobject_cast<QComboBox*>(e->widget) : nullptr;
+  if (combo && e->itemsPending) {
+    e->itemsPending = false;
+    FillComboBox(*e->row, combo);
+  }
+  return combo;
+}
+
+void QtUi::FillPendingLists() const {
+  for (Entry* e : order_)
+    if (e->itemsPending) Combo(e);
 }
 
 std::vector<std::string> QtUi::ControlNames() const {

@@ -37,6 +37,7 @@
 #include "platform/toolkit/control_rows.h"
 #include "platform/toolkit/ui.h"
 
+class QComboBox;
 class QTimer;
 
 namespace orvane {
@@ -133,6 +134,10 @@ class QtUi : public Ui {
   class PressFilter;
 
   Entry* Find(ControlId name) const;
+  // The entry's combo box, its list given first if it still waits (null if
+  // the entry is no combo box).
+  QComboBox* Combo(Entry* entry) const;
+  void FillPendingLists() const;
   void Build(const ControlRow& row);
   void Fire(Entry* entry, UiEvent event);
   void FireWindow(UiEvent event);

@@ -34,6 +34,7 @@ struct QtUi::Entry {
   QWidget* widget = nullptr;  // null for timers
   QTimer* timer = nullptr;
   int period = 0;
+  bool itemsPending = false;  // a combo box whose list is not given yet
   std::array<std::function<void()>, kUiEventKinds> handlers;
 };
 

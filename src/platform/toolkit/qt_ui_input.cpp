@@ -84,7 +84,7 @@ bool QtUi::Release(ControlId name) {
 
 bool QtUi::Select(ControlId name, int index) {
   Entry* e = Find(name);
-  auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
+  QComboBox* combo = Combo(e);
   if (!combo || !Reachable(e) || index < 0 || index >= combo->count()) return false;
   combo->setCurrentIndex(index);
   emit combo->activated(index);

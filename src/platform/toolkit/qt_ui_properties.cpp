@@ -236,27 +236,23 @@ void QtUi::SetSliderPosition(ControlId name, int position) {
 }
 
 int QtUi::SelectedItem(ControlId name) const {
-  const Entry* e = Find(name);
-  auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
+  QComboBox* combo = Combo(Find(name));
   return combo ? combo->currentIndex() : -1;
 }
 
 void QtUi::SetSelectedItem(ControlId name, int index) {
-  Entry* e = Find(name);
-  auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
+  QComboBox* combo = Combo(Find(name));
   if (!combo) return;
   combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
 int QtUi::ItemCount(ControlId name) const {
-  const Entry* e = Find(name);
-  auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
+  QComboBox* combo = Combo(Find(name));
   return combo ? combo->count() : 0;
 }
 
 std::string QtUi::ItemText(ControlId name, int index) const {
-  const Entry* e = Find(name);
-  auto* combo = e ? dynamic_cast<QComboBox*>(e->widget) : nullptr;
+  QComboBox* combo = Combo(Find(name));
   if (!combo || index < 0 || index >= combo->count()) return {};
   return S(combo->itemText(index));
 }

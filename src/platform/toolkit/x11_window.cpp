@@ -12,14 +12,60 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace orvane {
 namespace {
 
+// Qt's connection lives as long as the application object: looked up once
+// for each (the docking tick asks ten times a second).
 xcb_connection_t* Connection() {
-  if (!OnX11()) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
+  static const QCoreApplication* app = nullptr;
+  static xcb_connection_t* connection = nullptr;
+  if (qGuiApp != app) {
+    app = qGuiApp;
+    auto* x11 = app && OnX11() ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                               : nullptr;
+    connection = x11 ? x11->connection() : nullptr;
+  }
+  return connection;
+}
+
+// The docking tick's own connection, opened with its first question; closed
+// for good if the display goes away (Qt's connection answers then).
+struct OwnConnection {
+  xcb_connection_t* c = nullptr;
+  xcb_window_t root = XCB_WINDOW_NONE;
+  bool tried = false;
+  ~OwnConnection() {
+    if (c) xcb_disconnect(c);
+  }
+};
+OwnConnection gOwn;
+std::optional<QPoint> gPointer;
+long long gPointerNs = -1;
+
+long long NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+xcb_window_t RootOf(xcb_connection_t* c);
+
+xcb_connection_t* OwnConnectionFor(xcb_connection_t* qt) {
+  if (!gOwn.tried) {
+    gOwn.tried = true;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c) || RootOf(c) == XCB_WINDOW_NONE ||
+        RootOf(c) != RootOf(qt)) {
+      xcb_disconnect(c);
+    } else {
+      gOwn.c = c;
+      gOwn.root = RootOf(c);
+    }
+  }
+  return gOwn.c;
 }
 
 xcb_window_t RootOf(xcb_connection_t* c) {
@@ -68,21 +114,61 @@ QPoint FromDevicePixels(QPoint p) {
 }  // namespace
 
 bool OnX11() {
-  return QGuiApplication::platformName() == QLatin1String("xcb");
+  static const QCoreApplication* app = nullptr;
+  static bool x11 = false;
+  if (qGuiApp != app) {
+    app = qGuiApp;
+    x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  }
+  return x11;
 }
 
 std::optional<QPoint> X11FramePosition(const QWindow* window) {
-  xcb_connection_t* c = Connection();
-  if (!c || !window || !window->handle()) return std::nullopt;
+  xcb_connection_t* qt = Connection();
+  if (!qt || !window || !window->handle()) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window->winId());
-  xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-      c, xcb_translate_coordinates(c, id, RootOf(c), 0, 0), nullptr);
+  xcb_connection_t* c = OwnConnectionFor(qt);
+  xcb_translate_coordinates_reply_t* reply = nullptr;
+  if (c) {
+    // A move Qt has asked for is written out before the question, so the
+    // answer is never older than the program's own last move.
+    xcb_flush(qt);
+    const auto place = xcb_translate_coordinates(c, id, gOwn.root, 0, 0);
+    const auto pointer = xcb_query_pointer(c, gOwn.root);
+    reply = xcb_translate_coordinates_reply(c, place, nullptr);
+    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c, pointer, nullptr);
+    if (p) {
+      gPointer = QPoint(p->root_x, p->root_y);
+      gPointerNs = NowNs();
+      std::free(p);
+    }
+    if (xcb_connection_has_error(c)) {
+      xcb_disconnect(c);
+      gOwn.c = nullptr;
+      gPointer.reset();
+      std::free(reply);
+      reply = nullptr;
+    }
+  }
+  if (!reply) {
+    reply = xcb_translate_coordinates_reply(qt, xcb_translate_coordinates(qt, id, RootOf(qt), 0, 0),
+                                            nullptr);
+  }
   if (!reply) return std::nullopt;
   const QPoint client = FromDevicePixels(QPoint(reply->dst_x, reply->dst_y));
   std::free(reply);
   // Qt keeps _NET_FRAME_EXTENTS up to date in the window's frame margins.
   const QMargins frame = window->frameMargins();
   return client - QPoint(frame.left(), frame.top());
+}
+
+std::optional<QPoint> X11PointerAskedWithFrame(long long maxAgeNs) {
+  if (!gPointer || gPointerNs < 0 || NowNs() - gPointerNs >= maxAgeNs) return std::nullopt;
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.isEmpty()) return std::nullopt;
+  for (const QScreen* s : screens)
+    if (s->devicePixelRatio() != 1.0) return std::nullopt;
+  return gPointer;
 }
 
 bool X11PointerButtonHeld() {

@@ -18,7 +18,16 @@ bool OnX11();
 // now: the client's place on the root window less the frame the window
 // manager draws (_NET_FRAME_EXTENTS). A window manager may refuse or change
 // a move, and Qt then still reports the place it asked for.
+//
+// Asked on a connection of our own (Qt's requests written out first), with
+// the pointer's place in the same flight: the docking tick needs both, and
+// gets them in one round trip that wakes no other thread.
 std::optional<QPoint> X11FramePosition(const QWindow* window);
+
+// The pointer's place on the root window as the last X11FramePosition heard
+// it, if that was less than maxAgeNs ago (CLOCK_MONOTONIC) and no screen is
+// scaled (the X server's pixels are Qt's then).
+std::optional<QPoint> X11PointerAskedWithFrame(long long maxAgeNs);
 
 // Whether a pointer button is held down now, wherever the pointer is: while
 // the user drags a window by its title bar the window manager holds the
