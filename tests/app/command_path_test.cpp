@@ -322,8 +322,11 @@ TEST_F(CommandPathTest, ListenerItemsClickedDuringASongChangeRunAfterIt) {
     ASSERT_GE(songs.size(), 2u);
     EXPECT_EQ(songs[0].sid, app->state().currentSong.sid);
     EXPECT_TRUE(songs[0].heart) << "the new song has the heart";
-    for (const HistorySong& song : songs)
-      if (song.sid == before && song.sid != songs[0].sid) EXPECT_FALSE(song.heart);
+    for (const HistorySong& song : songs) {
+      if (song.sid == before && song.sid != songs[0].sid) {
+        EXPECT_FALSE(song.heart);
+      }
+    }
   }
 }
 
