@@ -156,7 +156,9 @@ TEST(Listener, SignedOutNothingChangesAndTheHistoryOutlivesARestart) {
   ASSERT_EQ(playlist.size(), 3u);
   for (const RecordedRequest& req : st.Requests()) {
     EXPECT_EQ(CookieOf(req), "") << req.target;
-    if (req.path == "/j/v2/playlist") EXPECT_EQ(req.target, plain);
+    if (req.path == "/j/v2/playlist") {
+      EXPECT_EQ(req.target, plain);
+    }
   }
   EXPECT_FALSE(QFile::exists(run.path() + "/session"));
 
