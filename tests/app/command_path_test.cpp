@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/app_on_station.h"
 #include "app/application.h"
 #include "app/commands.h"
 #include "app/listener_window.h"
@@ -48,11 +49,7 @@ struct CommandPathTest : ::testing::Test {
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (scripts/setup) did not start";
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
     ASSERT_TRUE(station.Start());
-    ApplicationOptions options;
-    options.service.api = options.service.music = station.BaseUrl();
-    options.runDirectory = dir.path().toStdString();
-    options.nullAudio = true;
-    options.recordUrls = true;
+    ApplicationOptions options = OptionsOnStation(station, dir.path().toStdString());
     options.session.tray = TrayMode::Always;
     options.session.busAddress = bus.address().toStdString();
     options.onRequestPump = [this] {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "app/app_on_station.h"
 #include "app/application.h"
 #include "app/commands.h"
 #include "app/listener_actions.h"
@@ -30,11 +31,7 @@ struct ListenerWindowTest : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(station.Start());
-    ApplicationOptions options;
-    options.service.api = options.service.music = station.BaseUrl();
-    options.runDirectory = dir.path().toStdString();
-    options.nullAudio = true;
-    options.recordUrls = true;
+    ApplicationOptions options = OptionsOnStation(station, dir.path().toStdString());
     options.session.mpris = false;
     options.session.tray = TrayMode::Never;
     app = std::make_unique<Application>(options);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "app/app_on_station.h"
 #include "app/application.h"
 #include "app/listener_actions.h"
 #include "app/desktop_session.h"
@@ -28,11 +29,7 @@ struct TrayMenuTest : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(station.Start());
-    ApplicationOptions options;
-    options.service.api = options.service.music = station.BaseUrl();
-    options.runDirectory = dir.path().toStdString();
-    options.nullAudio = true;
-    options.recordUrls = true;
+    ApplicationOptions options = OptionsOnStation(station, dir.path().toStdString());
     options.session.mpris = false;
     options.session.tray = TrayMode::Always;
     app = std::make_unique<Application>(options);
