@@ -29,8 +29,10 @@ constexpr auto kAnswerWait = std::chrono::milliseconds(1000);
 constexpr int kAcceptRetryMs = 250;
 constexpr int kBacklog = 16;
 
-// A directory that is this user's alone: lstat'ed, so a link is no directory.
-bool IsPrivateDirectory(const std::string& dir) {
+// A directory that is this user's alone, for the socket: lstat'ed, so a link is
+// no directory, and no group or other bits at all (stricter than the settings
+// writer's IsPrivateDirectory, which asks only that nobody else may write).
+bool IsOwnerOnlyDirectory(const std::string& dir) {
   struct stat st {};
   return !dir.empty() && dir.front() == '/' && ::lstat(dir.c_str(), &st) == 0 &&
          S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
@@ -269,7 +271,8 @@ void SingleInstance::Release() { impl_->Stop(); }
 
 std::string SingleInstance::DefaultSocketPath(const std::string& program) {
   const std::string name = program + ".socket";
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && IsPrivateDirectory(runtime)) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && IsOwnerOnlyDirectory(runtime)) {
     const std::string path = std::string(runtime) + "/" + name;
     if (FitsAnAddress(path)) return path;
   }
@@ -280,7 +283,7 @@ std::string SingleInstance::DefaultSocketPath(const std::string& program) {
   // Made here with mode 0700, or made by an earlier start: either way it must
   // now pass as ours. One that someone else made first gives no guard.
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  if (!IsPrivateDirectory(dir)) return {};
+  if (!IsOwnerOnlyDirectory(dir)) return {};
   const std::string path = dir + "/" + name;
   return FitsAnAddress(path) ? path : std::string();
 }
@@ -289,7 +292,7 @@ bool SingleInstance::Claim(std::function<void()> onRaise) {
   Impl& d = *impl_;
   d.onRaise = std::move(onRaise);
   if (d.listenFd >= 0) return true;
-  if (!FitsAnAddress(d.path) || !IsPrivateDirectory(DirectoryOf(d.path))) return true;
+  if (!FitsAnAddress(d.path) || !IsOwnerOnlyDirectory(DirectoryOf(d.path))) return true;
   const ClaimLock lock(d.path + ".lock");
   switch (AskToRaise(d.path)) {
     case Answer::Raised:
