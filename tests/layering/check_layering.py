@@ -14,6 +14,7 @@ import re
 import sys
 
 RANKS = {
+    "platform/async": 0,  # tasks, jobs, the lane: waiting without a nested event loop
     "platform/formats": 0,  # text encodings, the settings file format, pictures
     "platform/toolkit": 1,  # Qt Widgets
     "platform/net": 1,  # libcurl
