@@ -136,6 +136,13 @@ void HttpRequest::Send(const ComponentValue& body) {
   if (request_) request_->Send(body);
 }
 
+Task<void> HttpRequest::AwaitSend() {
+  // Held here: the component outlives a release during the exchange.
+  const std::shared_ptr<RequestComponent> component = request_;
+  if (!component) co_return;
+  co_await component->AwaitSend(std::nullopt);
+}
+
 bool HttpRequest::WaitForResponse(std::int32_t timeoutSeconds) {
   return request_ ? request_->WaitForResponse(timeoutSeconds) : false;
 }

@@ -71,6 +71,9 @@ class HttpRequest {
   virtual void Send();
   virtual void Send(const ComponentValue& body);
   virtual bool WaitForResponse(std::int32_t timeoutSeconds = 100);
+  // Send without a body, for a coroutine: it resumes when the exchange has
+  // ended; the thread goes on meanwhile.
+  virtual Task<void> AwaitSend();
   virtual void Abort();
   virtual void SetTimeouts(std::int32_t resolveMs, std::int32_t connectMs, std::int32_t sendMs,
                            std::int32_t receiveMs);

@@ -148,9 +148,10 @@ void FakeUi::SetColour(ControlId n, std::int32_t v) {
 void FakeUi::Bind(ControlId n, UiEvent e, std::function<void()> h) {
   handlers_[{std::string(n.name), e}] = std::move(h);
 }
-void FakeUi::WaitDispatching(int ms) {
+Task<void> FakeUi::WaitDispatching(int ms) {
   waits.push_back(ms);
   if (onWait) onWait(ms);
+  co_return;
 }
 
 }  // namespace orvane

@@ -75,7 +75,7 @@ class FakeUi : public Ui {
   std::int32_t Colour(ControlId name) const override;
   void SetColour(ControlId name, std::int32_t colour) override;
   void Bind(ControlId name, UiEvent event, std::function<void()> handler) override;
-  void WaitDispatching(int ms) override;
+  Task<void> WaitDispatching(int ms) override;
 
  private:
   std::map<std::string, Control, std::less<>> controls_;

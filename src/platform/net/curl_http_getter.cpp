@@ -35,14 +35,14 @@ CurlHttpGetter::~CurlHttpGetter() {
   if (multi_) Curl().multi_cleanup(multi_);
 }
 
-std::string CurlHttpGetter::Get(std::string_view url) {
+Task<std::string> CurlHttpGetter::Get(std::string url) {
   FetchResult result = Fetch(url);
-  return result.ok() ? std::move(result.body) : std::string();
+  co_return result.ok() ? std::move(result.body) : std::string();
 }
 
-std::string CurlHttpGetter::GetPage(std::string_view url) {
+Task<std::string> CurlHttpGetter::GetPage(std::string url) {
   FetchResult result = Fetch(url, std::min(limits_.maxBytes, kApiBodyCap));
-  return result.ok() ? std::move(result.body) : std::string();
+  co_return result.ok() ? std::move(result.body) : std::string();
 }
 
 FetchResult CurlHttpGetter::Fetch(std::string_view url) {

@@ -30,9 +30,10 @@ class CurlHttpGetter : public HttpGetter {
   CurlHttpGetter(const CurlHttpGetter&) = delete;
   CurlHttpGetter& operator=(const CurlHttpGetter&) = delete;
 
-  std::string Get(std::string_view url) override;
-  std::string GetPage(std::string_view url) override;
-  // The whole story of one GET: body, which failure, the HTTP status.
+  Task<std::string> Get(std::string url) override;
+  Task<std::string> GetPage(std::string url) override;
+  // The whole story of one GET: body, which failure, the HTTP status. The
+  // calling thread waits (tests, benchmarks, worker threads).
   FetchResult Fetch(std::string_view url);
   FetchResult Fetch(std::string_view url, std::size_t maxBytes);
 

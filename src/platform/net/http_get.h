@@ -1,13 +1,17 @@
 #pragma once
-// The blocking HTTP GET of bytes that the window toolkit offered: cover
-// pictures and album pages. Real implementation: CurlHttpGetter (libcurl).
+// The HTTP GET of bytes that the window toolkit offered: cover pictures and
+// album pages. Real implementation: CurlHttpGetter (libcurl).
 //
-// Every failure yields empty bytes to the program; the detailed result says
-// which failure it was, for tests and diagnostics.
+// The caller's coroutine waits for the bytes; the thread does not (the
+// transfer runs on the event loop). Every failure yields empty bytes to the
+// program; the detailed result says which failure it was, for tests and
+// diagnostics.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/async/task.h"
 
 namespace orvane {
 
@@ -36,9 +40,9 @@ class HttpGetter {
  public:
   virtual ~HttpGetter() = default;
   // Body bytes, or empty bytes on any failure.
-  virtual std::string Get(std::string_view url) = 0;
+  virtual Task<std::string> Get(std::string url) = 0;
   // The same for a web page, whose body is held to the 8 MiB of API answers.
-  virtual std::string GetPage(std::string_view url) { return Get(url); }
+  virtual Task<std::string> GetPage(std::string url) { return Get(std::move(url)); }
 };
 
 }  // namespace orvane

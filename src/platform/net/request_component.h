@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/async/task.h"
 #include "platform/net/dispatch_interface.h"
 
 namespace orvane {
@@ -57,6 +58,13 @@ class RequestComponent {
   // has ended. Asynchronous: returns at once; WaitForResponse drives it.
   virtual void Send(const std::optional<ComponentValue>& body) = 0;
   virtual bool WaitForResponse(std::int32_t timeoutSeconds) = 0;
+  // Send for a coroutine: the exchange runs while the thread goes on, and
+  // the awaiting coroutine resumes when it has ended (ready state 4). The
+  // component is not touched by anyone else meanwhile. Fakes answer at once.
+  virtual Task<void> AwaitSend(std::optional<ComponentValue> body) {
+    Send(body);
+    co_return;
+  }
   virtual void Abort() = 0;
 
   virtual std::int32_t Status() = 0;

@@ -52,10 +52,24 @@ std::unique_ptr<QColorDialog> QtColourPicker::MakeDialog() const {
 }
 
 void QtColourPicker::Choose() {
-  const std::unique_ptr<QColorDialog> dialog = MakeDialog();
-  if (dialog->exec() != QDialog::Accepted) return;
-  const QColor chosen = dialog->selectedColor();
-  if (chosen.isValid()) setColour(ToWindowsColour(chosen));
+  // Opened and left: the click returns at once (no event loop of the
+  // dialog's own), and the chosen colour comes back through its signal.
+  if (dialog_) {
+    dialog_->raise();
+    dialog_->activateWindow();
+    return;
+  }
+  QColorDialog* dialog = MakeDialog().release();
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog_ = dialog;
+  QObject::connect(dialog, &QColorDialog::colorSelected, this, [this](const QColor& chosen) {
+    if (chosen.isValid()) setColour(ToWindowsColour(chosen));
+  });
+  dialog->open();
+}
+
+QtColourPicker::~QtColourPicker() {
+  delete dialog_.data();
 }
 
 void QtColourPicker::paintEvent(QPaintEvent*) {

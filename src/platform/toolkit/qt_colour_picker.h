@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,7 @@ std::int32_t ToWindowsColour(const QColor& colour);
 class QtColourPicker : public QAbstractButton {
  public:
   explicit QtColourPicker(QWidget* parent);
+  ~QtColourPicker() override;
 
   // The dialog a click opens: a window of its own, modal to the program,
   // that keeps the desktop's normal look rather than the main window's
@@ -30,6 +32,7 @@ class QtColourPicker : public QAbstractButton {
  private:
   void Choose();
   std::int32_t colour_ = 0;
+  QPointer<QColorDialog> dialog_;  // open, while it is
 };
 
 }  // namespace orvane

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QHash>
 #include <QIcon>
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/async/lane.h"
 #include "platform/formats/decode_image.h"
 #include "platform/toolkit/qt_colour_picker.h"
 #include "platform/toolkit/qt_controls.h"
@@ -196,24 +196,9 @@ QtUi::Entry* QtUi::Find(ControlId name) const {
 }
 
 void QtUi::Fire(Entry* entry, UiEvent event) {
-  if (holdDepth_ > 0) {
-    // A request is running: the event waits for it. A timer that fired
-    // several times meanwhile ticks once afterwards, as a late timer does.
-    const auto same = [&](const Held& held) { return held.entry == entry && held.event == event; };
-    if (event != UiEvent::Tick || std::none_of(held_.begin(), held_.end(), same))
-      held_.push_back(Held{entry, event, nullptr, nullptr});
-    return;
-  }
+  if (destroyingFired_) return;
   auto handler = entry->handlers[Slot(event)];  // the handler may rebind itself
-  if (!handler) return;
-  if (handlerScope_)
-    handlerScope_(handler);
-  else
-    handler();
-}
-
-void QtUi::SetHandlerScope(HandlerScope scope) {
-  handlerScope_ = std::move(scope);
+  if (handler) handler();
 }
 
 void QtUi::FireWindow(UiEvent event) {
@@ -242,18 +227,12 @@ void QtUi::Bind(ControlId name, UiEvent event, std::function<void()> handler) {
   if (Entry* e = Find(name)) e->handlers[Slot(event)] = std::move(handler);
 }
 
-void QtUi::WaitDispatching(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  // Wakes the blocking dispatch below when nothing else arrives in time.
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.start(std::max(ms, 0) + 1);
-  while (clock.elapsed() <= ms) {
-    if (!wake.isActive())
-      wake.start(static_cast<int>(std::max<qint64>(1, ms + 1 - clock.elapsed())));
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
+Task<void> QtUi::WaitDispatching(int ms) {
+  // The handler gives the lane up while it waits; others run from the loop.
+  if (lane_)
+    co_await lane_->Wait(ms);
+  else
+    co_await Sleep(ms + 1);
 }
 
 // --- for the application, the driver and tests ---

@@ -43,6 +43,7 @@ class QTimer;
 namespace orvane {
 
 class QtDockStrip;
+class Lane;
 
 class QtUi : public Ui {
  public:
@@ -86,7 +87,7 @@ class QtUi : public Ui {
   std::int32_t Colour(ControlId name) const override;
   void SetColour(ControlId name, std::int32_t colour) override;
   void Bind(ControlId name, UiEvent event, std::function<void()> handler) override;
-  void WaitDispatching(int ms) override;
+  Task<void> WaitDispatching(int ms) override;
 
   // --- for the application, the driver and tests ---
   QWidget* window() const;
@@ -116,17 +117,9 @@ class QtUi : public Ui {
   bool Close();  // the title bar's close button: Destroying, then closed
   bool closed() const { return destroyingFired_; }
 
-  // While a request runs on this thread the window stays alive: PumpHeld
-  // repaints it and hears a close request, while user input and timer ticks
-  // wait, in order, until the last hold has ended. Holds nest.
-  void BeginHold();
-  void PumpHeld();
-  void EndHold();
-
-  // Runs around every control handler the window fires (the application opens
-  // the user action's time limit there). Empty: handlers run bare.
-  using HandlerScope = std::function<void(const std::function<void()>&)>;
-  void SetHandlerScope(HandlerScope scope);
+  // The lane WaitDispatching gives up while it waits (null: a plain wait).
+  // The handlers bound here hand their events to the lane themselves.
+  void SetLane(Lane* lane) { lane_ = lane; }
 
  private:
   struct Entry;
@@ -142,7 +135,6 @@ class QtUi : public Ui {
   void Fire(Entry* entry, UiEvent event);
   void FireWindow(UiEvent event);
   void OnClose();
-  void FlushHeld();
   bool Reachable(const Entry* entry) const;
   bool HitPoint(const Entry* entry, bool exact, QPoint& local) const;
   QMargins FrameMargins() const;
@@ -177,12 +169,7 @@ class QtUi : public Ui {
   mutable bool awaitingMap_ = false;   // back from its edge, not yet mapped again
   mutable long long pendingMoveNs_ = -1;
   mutable long long lastAskNs_ = -1;
-  int holdDepth_ = 0;
-  struct Held;
-  class InputHold;
-  std::deque<Held> held_;  // what came during a hold, in order
-  std::unique_ptr<InputHold> inputHold_;
-  HandlerScope handlerScope_;
+  Lane* lane_ = nullptr;
 };
 
 }  // namespace orvane

@@ -1,6 +1,6 @@
 #pragma once
-// QtUi's record of one control, and the window and input-hold classes the
-// files that make up QtUi share (qt_ui.cpp, qt_ui_docking.cpp, qt_ui_hold.cpp).
+// QtUi's record of one control, and the window class the files that make
+// up QtUi share (qt_ui.cpp, qt_ui_docking.cpp, qt_ui_input.cpp).
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -36,56 +36,6 @@ struct QtUi::Entry {
   int period = 0;
   bool itemsPending = false;  // a combo box whose list is not given yet
   std::array<std::function<void()>, kUiEventKinds> handlers;
-};
-
-// One thing that waited for a request: a handler's event, or the pointer or
-// keyboard input a window received, replayed to that window as it came.
-struct QtUi::Held {
-  Entry* entry = nullptr;
-  UiEvent event{};
-  QPointer<QObject> target;
-  std::unique_ptr<QEvent> input;
-};
-
-// While a hold lasts, the windows' user input is taken aside before any
-// widget sees it. The window system's close request passes (Qt counts it as
-// user input, so the hold cannot simply leave all input in the queue).
-class QtUi::InputHold : public QObject {
- public:
-  explicit InputHold(QtUi* ui) : ui_(ui) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!Holds(watched, event)) return false;
-    ui_->held_.push_back(Held{nullptr, {}, watched, std::unique_ptr<QEvent>(event->clone())});
-    return true;
-  }
-
- private:
-  static bool Holds(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-      case QEvent::Shortcut:  // a key bound to an action
-        return true;
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-      case QEvent::Wheel:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::TouchCancel:
-      case QEvent::Enter:
-      case QEvent::Leave:
-        return watched->isWindowType();
-      default:
-        return false;
-    }
-  }
-
-  QtUi* ui_;
 };
 
 class QtUi::Window : public QWidget {

@@ -1,7 +1,7 @@
 #pragma once
 // The window toolkit as the handlers see it: controls addressed by their
 // layout name, a small property vocabulary, event binding, timers and a wait
-// that keeps dispatching. The real implementation is QtUi (Qt Widgets); tests
+// that lets other handlers run. The real implementation is QtUi (Qt Widgets); tests
 // use FakeUi (tests/support/fake_ui.h). Everything is called on the
 // user-interface thread only.
 //
@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/async/task.h"
 
 namespace orvane {
 
@@ -112,9 +114,11 @@ class Ui {
   // Destroying). A later Bind replaces the earlier one.
   virtual void Bind(ControlId name, UiEvent event, std::function<void()> handler) = 0;
 
-  // Keeps dispatching pending events (timer ticks and clicks included) until
-  // more than `ms` milliseconds have passed.
-  virtual void WaitDispatching(int ms) = 0;
+  // A wait of more than `ms` milliseconds during which other handlers (timer
+  // ticks and clicks included) may run, each as a handler of its own, never
+  // on the waiting handler's stack. The waiting coroutine resumes before
+  // anything else that is held once its time is up.
+  virtual Task<void> WaitDispatching(int ms) = 0;
 };
 
 }  // namespace orvane
