@@ -35,10 +35,17 @@ station::Station& SharedStation() {
   return *s;
 }
 
+// The service request as the sequencer makes it, waited for on this thread.
+std::string Request(HttpRequest& request, const std::string& url) {
+  request.Open("GET", url);
+  request.Send();
+  return request.ResponseText();
+}
+
 std::string PlaylistUrlAt(const std::string& base) {
   ProgramState state;
   state.service.api = base;
-  state.channelId = "-10";
+  state.radio.SetChannelId("-10");
   return PlaylistUrl(state);
 }
 
@@ -48,7 +55,7 @@ void BM_ServiceRequestPlaylist(benchmark::State& bench) {
   const std::string url = PlaylistUrlAt(s.BaseUrl());
   HttpRequest request;
   std::size_t bytes = 0;
-  for (auto _ : bench) bytes += ServiceRequest(&request, url).size();
+  for (auto _ : bench) bytes += Request(request, url).size();
   if (bytes == 0) bench.SkipWithError("empty responses");
   s.ClearRequests();
 }
@@ -61,7 +68,7 @@ void BM_ServiceRequestPlaylistFreshObject(benchmark::State& bench) {
   std::size_t bytes = 0;
   for (auto _ : bench) {
     HttpRequest request;
-    bytes += ServiceRequest(&request, url).size();
+    bytes += Request(request, url).size();
   }
   if (bytes == 0) bench.SkipWithError("empty responses");
   s.ClearRequests();
@@ -102,7 +109,7 @@ void BM_FaultFails(benchmark::State& bench, FaultCase c) {
     bench.PauseTiming();
     s.SetFault(Endpoint::Playlist, c.fault);
     bench.ResumeTiming();
-    benchmark::DoNotOptimize(ServiceRequest(&request, url));
+    benchmark::DoNotOptimize(Request(request, url));
   }
   s.ClearFaults();
   bench.SetLabel(ToString(component->LastError()));
@@ -114,7 +121,7 @@ void BM_FaultFailsTlsHandshakeNeverEnds(benchmark::State& bench) {
   const std::string url = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
   auto component = std::make_shared<CurlRequestComponent>();
   HttpRequest request(component);
-  for (auto _ : bench) benchmark::DoNotOptimize(ServiceRequest(&request, url));
+  for (auto _ : bench) benchmark::DoNotOptimize(Request(request, url));
   bench.SetLabel(ToString(component->LastError()));
 }
 BENCHMARK(BM_FaultFailsTlsHandshakeNeverEnds)

@@ -11,15 +11,16 @@
 #include <cstdlib>
 
 #include "app/listener_actions.h"
+#include "app/session_keeper.h"
 #include "app/listener_window.h"
 #include "app/main_window.h"
 #include "app/main_window_layout.h"
 #include "app/playback_controls.h"
 #include "app/window_behaviours.h"
+#include "core/control_ids.h"
 #include "core/window_metrics.h"
 #include "http/http_request.h"
 #include "lyrics/lyric_settings.h"
-#include "lyrics/lyric_tick.h"
 #include "overlay/lyrics_window.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/formats/network_address.h"
@@ -27,11 +28,12 @@
 #include "platform/formats/settings_location.h"
 #include "platform/media/mpv_media_control.h"
 #include "platform/net/curl_http_getter.h"
-#include "platform/net/transfer_wait.h"
+#include "platform/async/job.h"
+#include "platform/async/lane.h"
+#include "platform/async/post.h"
 #include "platform/toolkit/qt_ui.h"
 #include "platform/toolkit/x11_window.h"
 #include "player/media_player.h"
-#include "service/song_sequencer.h"
 
 namespace orvane {
 
@@ -45,36 +47,6 @@ void KeepTheHeapsSmall() {
   mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024);
 }
-
-// While a request runs, the window repaints and hears a close request; user
-// input and timer ticks wait for the request (QtUi's hold).
-class WindowTransferWait : public TransferWait {
- public:
-  WindowTransferWait(QtUi& ui, const ApplicationOptions& options) : ui_(ui), options_(options) {}
-  void Begin() override {
-    ui_.BeginHold();
-    // Closed during one of the handler's own waits: nothing more is fetched.
-    if (ui_.closed()) Abandon();
-  }
-  void Pump() override {
-    ui_.PumpHeld();
-    if (options_.onRequestPump) options_.onRequestPump();
-    if (ui_.closed()) Abandon();
-  }
-  void End() override { ui_.EndHold(); }
-
- private:
-  // The closing handler has saved the settings; the handler that made the
-  // request must not go on against a closed window, so the process ends here.
-  void Abandon() {
-    if (options_.onCloseDuringRequest) options_.onCloseDuringRequest();
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
-
-  QtUi& ui_;
-  const ApplicationOptions& options_;
-};
 
 }  // namespace
 
@@ -120,48 +92,50 @@ void Application::Start() {
   context_ = std::make_unique<Context>(
       Context{state_, *ui_, *desktop_, *desktop_, *desktop_, *http_, settingsDirectory_});
   Context& ctx = *context_;
+  // Every handler is one user action with its own time limit for requests,
+  // and has the thread to itself: whatever arrives meanwhile waits its turn.
+  lane_ = std::make_unique<Lane>(kActionBudgetMs);
+  ui_->SetLane(lane_.get());
   commands_ = std::make_unique<CommandPath>(
-      ctx, [this] { Raise(); },
+      ctx, *lane_, [this] { Raise(); },
       [this] {
         if (ui_) ui_->Close();
       });
-  BindWindowBehaviours(ctx);
-  BindPlaybackControls(ctx);
-  BindSequencer(ctx);
-  BindLyricTimer(ctx);
-  BindLyricSettings(ctx);
-  // Every handler is one user action with its own time limit for requests,
-  // and has the thread to itself: commands wait for its end.
-  ui_->SetHandlerScope([this](const std::function<void()>& handler) {
-    CommandPath::Turn turn(*commands_);
-    ActionScope action(kActionBudgetMs);
-    handler();
+  commands_->BindWindow();
+  // Docking runs from the window's creation to its end.
+  ui_->SetPeriod(kDockTimer, kDockTimerMs);
+  // The pause and continue buttons and the indicator show the radio state.
+  lookFollower_ = state_.radio.Follow([&ctx](unsigned changes) {
+    if (changes & kPlayChanged) ShowPlaybackLook(ctx);
   });
-  transferWait_ = std::make_unique<WindowTransferWait>(*ui_, options_);
-  SetTransferWait(transferWait_.get());
   ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this, &ctx] {
     // The closing handler saves the settings; then the message loop ends.
-    // Commands still waiting have nothing left to act on.
+    // A handler that was waiting is called off: it does not go on against
+    // a closed window, and what is held has nothing left to act on.
     commands_->Close();
+    if (onClosing_) onClosing_(lane_->busy());
     OnMainWindowClosing(ctx);
+    if (sessionKeeper_) sessionKeeper_->Flush();
     closed_ = true;
     QCoreApplication::quit();
   });
   // Shown first, so the window maps while the creation handler waits and asks
   // for the channel; the handler's changes land before the first paint.
   ui_->Show();
-  // The listener's session and history, before the first request goes out
-  // (the secret store is asked on the session bus: after the map request).
-  LoadListener(state_, settingsDirectory_);
+  // The listener's session and history, before the first request goes out:
+  // the file at once, the secret store (on the session bus: after the map
+  // request) when it answers.
+  LoadHistoryFile();
+  sessionKeeper_ = std::make_unique<SessionKeeper>(state_, settingsDirectory_,
+                                                   options_.session.secretStore);
+  sessionKeeper_->Start();
   // The overlay's set-up before any overlay window exists. It reads the whole
   // font list, which the main window's first paint would read anyway: after
   // the map request has gone out, not before it.
   RegisterLyricsWindowClass();
-  {
-    CommandPath::Turn creationTurn(*commands_);
-    ActionScope creation(kActionBudgetMs);
-    OnMainWindowCreated(ctx);
-  }
+  // The creation handler runs as a handler of its own: its request for the
+  // channel holds the others back, not the start of the desktop's doors.
+  lane_->Arrive(HeldKind::Ordinary, 0, [&ctx] { return OnMainWindowCreated(ctx); });
 
   // The desktop's side doors: keys, MPRIS2, the tray. The window is up first.
   session_ = std::make_unique<DesktopSession>(ctx, *ui_, *commands_);
@@ -190,28 +164,40 @@ int Application::Run() {
   return 0;
 }
 
+void Application::LoadHistoryFile() {
+  ListenerState& listener = state_.listener;
+  if (settingsDirectory_.empty()) return;
+  listener.historyPath = settingsDirectory_ + "/" + kHistoryFileName;
+  listener.history = LoadHistory(listener.historyPath);
+}
+
 void Application::ExitRoutine() {
   if (exited_) return;
   exited_ = true;
-  // The desktop's requests end first, then the timers, so no handler runs on
-  // a half-released state.
+  // Every handler and job still waiting is called off, and every worker
+  // told to stop, before anything they use goes; then the desktop's doors,
+  // then the timers, so no handler runs on a half-released state.
+  if (commands_) commands_->Close();
+  if (sessionKeeper_) sessionKeeper_->Flush();
+  CancelAllJobs();
+  StopAllWorkers();
+  if (lookFollower_) state_.radio.Unfollow(lookFollower_);
   listener_.reset();
   session_.reset();
-  if (commands_) commands_->Close();
-  SetTransferWait(nullptr);
-  transferWait_.reset();
+  sessionKeeper_.reset();
   ui_.reset();
   state_.player.reset();
-  state_.overlayShown.clear();
-  state_.channelId.clear();
+  state_.radio.SetLyricsShown(false);  // overlayShown ""
+  state_.radio.SetChannelId({});
   // The overlay's window would live until the process ends; the message loop
   // is over, so it goes now, and a leak check sees nothing left of it.
   if (state_.lyricsWindow) state_.lyricsWindow->Destroy();
   state_.lyricsWindow.reset();
   state_.httpRequest.reset();
-  state_.channelName.clear();
+  state_.radio.SetChannelName({});
   state_.currentSong = CurrentSong{};
   commands_.reset();
+  lane_.reset();
   context_.reset();
   http_.reset();
   desktop_.reset();

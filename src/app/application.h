@@ -18,8 +18,9 @@ namespace orvane {
 class QtUi;
 class QtDesktop;
 class CurlHttpGetter;
-class TransferWait;
 class ListenerWindow;
+class Lane;
+class SessionKeeper;
 
 struct ApplicationOptions {
   ServiceAddresses service;
@@ -27,12 +28,6 @@ struct ApplicationOptions {
   bool nullAudio = false;    // no sound output (tests, the driver)
   bool recordUrls = false;   // record the URLs the shell would open instead of opening them
   DesktopSessionOptions session;  // MPRIS2 and the tray icon, where the desktop has them
-  // The window was closed while a request ran: the closing handler has run
-  // (settings saved) and the interrupted handler must not go on. Default:
-  // the process ends with code 0 at once.
-  std::function<void()> onCloseDuringRequest;
-  // Called every few milliseconds while a request runs (the driver's hook).
-  std::function<void()> onRequestPump;
 };
 
 class Application {
@@ -60,6 +55,12 @@ class Application {
   // The keys', the tray's, MPRIS2's and the one-copy socket's way in.
   CommandPath& commands() { return *commands_; }
   ListenerWindow& listener() { return *listener_; }
+  Lane& lane() { return *lane_; }
+  SessionKeeper& sessionKeeper() { return *sessionKeeper_; }
+  // Told as the window closes, with whether a handler had the thread then.
+  void SetOnClosing(std::function<void(bool handlerWaiting)> onClosing) {
+    onClosing_ = std::move(onClosing);
+  }
   const std::string& runDirectory() const { return options_.runDirectory; }
   // Where gcsz.ini lives: the run directory, or the user's configuration
   // directory when the run directory cannot be written (ChooseSettingsDirectory).
@@ -69,6 +70,7 @@ class Application {
 
  private:
   void ExitRoutine();
+  void LoadHistoryFile();
 
   ApplicationOptions options_;
   std::string settingsDirectory_;
@@ -77,10 +79,13 @@ class Application {
   std::unique_ptr<CurlHttpGetter> http_;
   std::unique_ptr<QtUi> ui_;
   std::unique_ptr<Context> context_;
+  std::unique_ptr<Lane> lane_;
   std::unique_ptr<CommandPath> commands_;
   std::unique_ptr<DesktopSession> session_;
-  std::unique_ptr<TransferWait> transferWait_;
+  std::unique_ptr<SessionKeeper> sessionKeeper_;
   std::unique_ptr<ListenerWindow> listener_;
+  std::function<void(bool)> onClosing_;
+  int lookFollower_ = 0;
   bool closed_ = false;
   int raises_ = 0;
   bool exited_ = false;

@@ -1,7 +1,5 @@
 #include "app/commands.h"
 
-#include <QObject>
-#include <QTimer>
 #include <string>
 #include <utility>
 
@@ -10,142 +8,198 @@
 #include "app/playback_controls.h"
 #include "app/window_behaviours.h"
 #include "core/control_ids.h"
-#include "core/window_metrics.h"
 #include "lyrics/lyric_settings.h"
-#include "platform/net/transfer_wait.h"
+#include "lyrics/lyric_tick.h"
+#include "player/media_player.h"
+#include "radio/song_sequencer.h"
 
 namespace orvane {
 namespace {
 
-// Nothing plays and nothing is paused: play means the radio starts.
-bool Silent(PlayState play) {
-  return play == PlayState::Idle || play == PlayState::Waiting;
+// Keys of the commands held one at a time.
+enum HeldKey : int {
+  kNoKey = 0,
+  kQuitKey,
+  kShowKey,
+  kVolumeKey,
+  kDockTickKey,
+  kTipTickKey,
+  kLyricTickKey,
+};
+
+// The desktop's pause: the song that is on stops, the window shows it paused.
+void PauseSong(Context& ctx) {
+  if (!ctx.state.radio.pausedLook()) {
+    OnPauseClicked(ctx);  // as the user's click on 暂停按钮 does
+    return;
+  }
+  if (ctx.state.player) ctx.state.player->Pause();
+  ctx.state.radio.Pause();
 }
 
-bool SongOn(PlayState play) {
-  return play == PlayState::Loading || play == PlayState::Playing;
+// The desktop's continue: the paused song plays, the window shows it playing
+// (also where a channel choice left the playing look over it).
+void ContinueSong(Context& ctx) {
+  if (ctx.state.radio.pausedLook()) {
+    OnContinueClicked(ctx);  // as the user's click on 继续播放 does
+    return;
+  }
+  if (ctx.state.player) ctx.state.player->Play();
+  ctx.state.radio.Continue();
 }
 
-// The buttons' handlers, only while the user could click the button.
-void PauseThroughButton(Context& ctx) {
-  if (ctx.ui.Visible(kPauseButton) && !ctx.ui.Visible(kContinueButton)) OnPauseClicked(ctx);
-}
-
-void ContinueThroughButton(Context& ctx) {
-  if (ctx.ui.Visible(kContinueButton) && !ctx.ui.Visible(kPauseButton)) OnContinueClicked(ctx);
-}
-
-void PlayThroughButtons(Context& ctx) {
+Task<void> Play(Context& ctx) {
   const PlayState play = ctx.state.radio.play();
-  if (Silent(play))
-    OnNextSongClicked(ctx);
-  else if (play == PlayState::Paused)
-    ContinueThroughButton(ctx);
+  if (play == PlayState::Paused) {
+    ContinueSong(ctx);
+  } else if (play == PlayState::Idle || play == PlayState::Waiting) {
+    // Nothing plays: play starts the radio as 下一曲 does.
+    co_await OnNextSongClicked(ctx);
+  }
+}
+
+void StopSong(Context& ctx) {
+  if (ctx.state.player) ctx.state.player->Stop();
+  ctx.ui.SetPeriod(kLyricTimer, 0);
+  ctx.state.radio.Stop();
+}
+
+// A volume from outside the window: 0 mutes and the slider keeps its
+// place; any other volume is a step of the slider, and unmutes.
+void SetVolume(Context& ctx, int value) {
+  if (value <= 0) {
+    ctx.state.radio.SetMuted(true);
+    if (ctx.state.player) ctx.state.player->SetVolume("0");
+    ShowVolumeTip(ctx);
+    return;
+  }
+  ctx.state.radio.SetMuted(false);
+  ctx.ui.SetSliderPosition(kVolumeSlider, value);
+  OnSliderMoved(ctx);
 }
 
 }  // namespace
 
-CommandPath::CommandPath(Context& ctx, std::function<void()> raise, std::function<void()> quit)
-    : ctx_(ctx),
-      raise_(std::move(raise)),
-      quit_(std::move(quit)),
-      anchor_(std::make_unique<QObject>()) {}
+HeldKind HeldKindOf(Command command, int* key) {
+  *key = kNoKey;
+  switch (command) {
+    case Command::Next:
+      return HeldKind::Skip;
+    case Command::SetVolume:
+      *key = kVolumeKey;
+      return HeldKind::Latest;
+    case Command::Quit:
+      *key = kQuitKey;
+      return HeldKind::Keep;
+    case Command::ShowWindow:
+      *key = kShowKey;
+      return HeldKind::Keep;
+    case Command::SignInWithCookie:
+      return HeldKind::Keep;
+    case Command::DockTick:
+      *key = kDockTickKey;
+      return HeldKind::Once;
+    case Command::TipTick:
+      *key = kTipTickKey;
+      return HeldKind::Once;
+    case Command::LyricTick:
+      *key = kLyricTickKey;
+      return HeldKind::Once;
+    default:
+      return HeldKind::Ordinary;
+  }
+}
 
-CommandPath::~CommandPath() = default;
+CommandPath::CommandPath(Context& ctx, Lane& lane, std::function<void()> raise,
+                         std::function<void()> quit)
+    : ctx_(ctx), lane_(lane), raise_(std::move(raise)), quit_(std::move(quit)) {}
 
 void CommandPath::Submit(Command command, int value) {
-  Hold(Call{command, value, {}});
+  Enter(Call{command, value, {}}, false);
 }
 
 void CommandPath::Submit(Command command, std::string text) {
   if (text.size() > kCommandTextMaxBytes) text.resize(kCommandTextMaxBytes);
-  Hold(Call{command, 0, std::move(text)});
+  Enter(Call{command, 0, std::move(text)}, false);
 }
 
-void CommandPath::Hold(Call call) {
-  if (closed_) return;
-  if (call.command == Command::SetVolume) {
-    for (Call& waiting : held_)
-      if (waiting.command == Command::SetVolume) {
-        waiting.value = call.value;  // the latest volume is the one asked for
-        return;
-      }
-  }
-  if (held_.size() >= kMaxHeldCommands) return;
-  held_.push_back(std::move(call));
-  if (!busy() && held_.size() == 1) RunNextHeld();
+void CommandPath::FromWindow(Command command, int value) {
+  Enter(Call{command, value, {}}, true);
 }
 
-void CommandPath::Close() {
-  closed_ = true;
-  held_.clear();
+void CommandPath::Enter(Call call, bool fromWindow) {
+  int key = 0;
+  const HeldKind kind = HeldKindOf(call.command, &key);
+  auto start = [this, call = std::move(call)]() { return Run(call); };
+  if (fromWindow)
+    lane_.Arrive(kind, key, std::move(start));
+  else
+    lane_.Post(kind, key, std::move(start));
 }
 
-void CommandPath::BeginTurn() {
-  ++turns_;
+void CommandPath::BindWindow() {
+  Ui& ui = ctx_.ui;
+  const auto on = [this](Command command) { return [this, command] { FromWindow(command); }; };
+  ui.Bind(kNextButton, UiEvent::Clicked, on(Command::Next));
+  ui.Bind(kPauseButton, UiEvent::Clicked, on(Command::PauseClicked));
+  ui.Bind(kContinueButton, UiEvent::Clicked, on(Command::ContinueClicked));
+  // The item as the user chose it, whatever the list shows by the time it runs.
+  ui.Bind(kChooser, UiEvent::ItemSelected,
+          [this] { FromWindow(Command::ChannelChosen, ctx_.ui.SelectedItem(kChooser)); });
+  ui.Bind(kChannelLabel, UiEvent::LeftPressed, on(Command::ChannelLabelPressed));
+  ui.Bind(kTitleLabel, UiEvent::LeftPressed, on(Command::CopySongInfo));
+  ui.Bind(kLyricLabel, UiEvent::LeftPressed, on(Command::TidyPressed));
+  ui.Bind(kPlayerArea, UiEvent::LeftPressed, on(Command::TidyPressed));
+  ui.Bind(kCover, UiEvent::LeftPressed, on(Command::CoverPressed));
+  ui.Bind(kSettingsButton, UiEvent::Clicked, on(Command::SettingsClicked));
+  ui.Bind(kVolumeButton, UiEvent::Clicked, on(Command::VolumeClicked));
+  ui.Bind(kVolumeSlider, UiEvent::PositionChanged,
+          [this] { FromWindow(Command::SetVolume, ctx_.ui.SliderPosition(kVolumeSlider)); });
+  ui.Bind(kVolumeSlider, UiEvent::LeftReleased, on(Command::SliderReleased));
+  ui.Bind(kLyricsButton, UiEvent::Clicked, on(Command::ToggleLyrics));
+  ui.Bind(kApplyButton, UiEvent::Clicked, on(Command::ApplySettings));
+  ui.Bind(kSimilarButton, UiEvent::Clicked, on(Command::Similar));
+  ui.Bind(kDockTimer, UiEvent::Tick, on(Command::DockTick));
+  ui.Bind(kTipTimer, UiEvent::Tick, on(Command::TipTick));
+  ui.Bind(kLyricTimer, UiEvent::Tick, on(Command::LyricTick));
 }
 
-void CommandPath::EndTurn() {
-  if (turns_ > 0 && --turns_ == 0 && !held_.empty()) PostRunNext();
-}
-
-void CommandPath::PostRunNext() {
-  if (runPosted_) return;
-  runPosted_ = true;
-  // From the event loop, so what the window held meanwhile (clicks, paints)
-  // gets its pass between two commands.
-  QTimer::singleShot(0, anchor_.get(), [this] {
-    runPosted_ = false;
-    RunNextHeld();
-  });
-}
-
-void CommandPath::RunNextHeld() {
-  // A handler took the thread since the run was posted: its end posts again.
-  if (busy() || held_.empty()) return;
-  const Call call = std::move(held_.front());
-  held_.pop_front();
-  {
-    Turn turn(*this);
-    ActionScope action(kActionBudgetMs);  // one user action, as a click is
-    Run(call);
-  }
-}
-
-void CommandPath::Run(const Call& call) {
+Task<void> CommandPath::Run(Call call) {
   Context& ctx = ctx_;
-  const PlayState play = ctx.state.radio.play();
+  RadioState& radio = ctx.state.radio;
   switch (call.command) {
     case Command::Next:
-      OnNextSongClicked(ctx);
+      co_await OnNextSongClicked(ctx);
       break;
     case Command::Pause:
-      if (SongOn(play)) PauseThroughButton(ctx);
+      if (radio.songOn()) PauseSong(ctx);
       break;
     case Command::Continue:
-      if (play == PlayState::Paused) ContinueThroughButton(ctx);
+      if (radio.play() == PlayState::Paused) ContinueSong(ctx);
       break;
     case Command::PlayPause:
-      if (SongOn(play))
-        PauseThroughButton(ctx);
+      if (radio.songOn())
+        PauseSong(ctx);
       else
-        PlayThroughButtons(ctx);
+        co_await Play(ctx);
       break;
     case Command::Play:
-      PlayThroughButtons(ctx);
+      co_await Play(ctx);
+      break;
+    case Command::Stop:
+      if (radio.play() != PlayState::Idle) StopSong(ctx);
       break;
     case Command::ToggleLyrics:
       ToggleOverlay(ctx);
       break;
     case Command::ShowLyrics:
-      if (!ctx.state.radio.lyricsShown()) ToggleOverlay(ctx);
+      if (!radio.lyricsShown()) ToggleOverlay(ctx);
       break;
     case Command::HideLyrics:
-      if (ctx.state.radio.lyricsShown()) ToggleOverlay(ctx);
+      if (radio.lyricsShown()) ToggleOverlay(ctx);
       break;
     case Command::SetVolume:
-      ctx.ui.SetSliderPosition(kVolumeSlider, call.value);
-      OnSliderMoved(ctx);
+      SetVolume(ctx, call.value);
       break;
     case Command::ShowWindow:
       if (raise_) raise_();
@@ -157,16 +211,16 @@ void CommandPath::Run(const Call& call) {
       OnTitlePressed(ctx);
       break;
     case Command::Heart:
-      ToggleHeart(ctx);
+      co_await ToggleHeart(ctx);
       break;
     case Command::NeverAgain:
-      NeverAgain(ctx);
+      co_await NeverAgain(ctx);
       break;
     case Command::ShowHistory:
       if (listenerWindow_) listenerWindow_->ShowHistory();
       break;
     case Command::SignInFromFirefox:
-      SignInFromFirefox(ctx);
+      co_await SignInFromFirefox(ctx);
       break;
     case Command::AskForCookie:
       if (listenerWindow_) listenerWindow_->AskForCookieText();
@@ -175,7 +229,51 @@ void CommandPath::Run(const Call& call) {
       SignInWithCookieText(ctx, call.text);
       break;
     case Command::SignOut:
-      SignOut(ctx);
+      co_await SignOut(ctx);
+      break;
+    case Command::PauseClicked:
+      OnPauseClicked(ctx);
+      break;
+    case Command::ContinueClicked:
+      OnContinueClicked(ctx);
+      break;
+    case Command::ChannelChosen:
+      ctx.ui.SetSelectedItem(kChooser, call.value);
+      co_await OnChannelSelected(ctx);
+      break;
+    case Command::ChannelLabelPressed:
+      OnChannelLabelPressed(ctx);
+      break;
+    case Command::TidyPressed:
+      OnTidyPressed(ctx);
+      break;
+    case Command::CoverPressed:
+      OnCoverPressed(ctx);
+      break;
+    case Command::SettingsClicked:
+      OnSettingsClicked(ctx);
+      break;
+    case Command::VolumeClicked:
+      OnVolumeClicked(ctx);
+      break;
+    case Command::SliderReleased:
+      OnSliderReleased(ctx);
+      break;
+    case Command::ApplySettings:
+      co_await ApplyLyricSettings(ctx);
+      break;
+    case Command::Similar:
+      co_await PlaySimilar(ctx);
+      break;
+    // A timer stopped since its tick was held does not tick.
+    case Command::DockTick:
+      if (ctx.ui.Period(kDockTimer) != 0) DockAtScreenEdge(ctx.ui, ctx.screen);
+      break;
+    case Command::TipTick:
+      if (ctx.ui.Period(kTipTimer) != 0) OnTipTimer(ctx);
+      break;
+    case Command::LyricTick:
+      if (ctx.ui.Period(kLyricTimer) != 0) co_await LyricTick(ctx, RetryClock::now());
       break;
   }
 }

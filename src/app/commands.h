@@ -1,44 +1,47 @@
 #pragma once
-// The one way in for what the user asks from outside the window's controls:
-// the keys, the tray menu, the listener's menus and heart, and the MPRIS2
-// methods all submit a Command here.
+// The one road for everything the user asks: the window's clicks, presses,
+// slider steps and timer ticks, the keys, the tray's and the menus' items,
+// the listener's heart, the MPRIS2 methods, the one-copy socket's lines and
+// the driver's actions are each a Command, and each runs as a handler of
+// its own on the lane (platform/async/lane.h): one at a time, whatever
+// arrives meanwhile held in one queue in order of arrival, by the rules of
+// its kind (a further Next is dropped first, a volume replaces the volume
+// held, Quit, ShowWindow and pasted text are never dropped).
 //
-// One command is one user action: it runs in an ActionScope of its own and,
-// where the window has a control for it, through that control's handler, so
-// the window and the desktop never disagree.
+// The window's own events run at once when nothing else has the thread;
+// what comes through the doors (menus, keys, D-Bus, the socket) always runs
+// from the event loop, never on its caller's stack, so no menu is rebuilt or
+// deleted while Qt is still inside its click.
 //
-// Commands take turns with the handlers. While a handler has the thread
-// (a click, a timer tick, the creation handler, another command), including
-// its waits that keep dispatching and the pumps of its requests, a command
-// that arrives is held and runs afterwards, in order of arrival, one per
-// pass of the event loop. So no handler ever runs inside another one because
-// of a command: a D-Bus Next during a song change's cover fetch starts the
-// next song after that change, not in the middle of it.
+// Commands decide on the radio state, never on which button shows. Where
+// the window has a control for a command, the command goes through that
+// control's handler when that is what a click would do.
 //
 // Adding a command is one enum value and one case in Run (commands.cpp).
 
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "core/context.h"
-
-class QObject;
+#include "platform/async/held_queue.h"
+#include "platform/async/lane.h"
+#include "platform/async/task.h"
 
 namespace orvane {
 
 enum class Command {
+  // What the user asks, from the window or from outside it.
   Next,          // 下一曲
-  Pause,         // 暂停按钮, while it shows
-  Continue,      // 继续播放, while it shows
+  Pause,         // pause the song that is on
+  Continue,      // continue the paused song
   PlayPause,     // pause a song that is on, else play
   Play,          // continue a paused song; with nothing playing, start the radio as 下一曲 does
+  Stop,          // stop the song: nothing plays until Play or 下一曲
   ToggleLyrics,  // 歌词显示
   ShowLyrics,
   HideLyrics,
-  SetVolume,     // the slider to `value` (1 to 100), as a user's step
+  SetVolume,     // the slider to `value` (1 to 100), as a user's step; 0 mutes
   ShowWindow,
   Quit,          // as the title bar's close button: the settings are saved
   CopySongInfo,  // a press on 标签1
@@ -49,6 +52,21 @@ enum class Command {
   AskForCookie,      // opens the dialog for a pasted Cookie header
   SignInWithCookie,  // `text` is the pasted Cookie header
   SignOut,
+  // The window's own controls, as their events fire.
+  PauseClicked,         // 暂停按钮
+  ContinueClicked,      // 继续播放
+  ChannelChosen,        // 组合框1's item `value` chosen
+  ChannelLabelPressed,  // 标签5
+  TidyPressed,          // 标签2, 音乐播放外形框
+  CoverPressed,         // 图片框1
+  SettingsClicked,      // 设置
+  VolumeClicked,        // 音量
+  SliderReleased,       // 滑块条1
+  ApplySettings,        // 设置2
+  Similar,              // 相似歌曲
+  DockTick,             // 时钟1
+  TipTick,              // 时钟2
+  LyricTick,            // times
 };
 
 class ListenerWindow;
@@ -57,49 +75,30 @@ class ListenerWindow;
 // header that long is refused further on anyway).
 inline constexpr std::size_t kCommandTextMaxBytes = 64 * 1024;
 
-// Held commands at most: a flood of calls while a request runs (a stuck media
-// key, a script calling Next in a loop) is not replayed for minutes after it.
-// What comes beyond is dropped; a volume replaces a volume already held.
-inline constexpr std::size_t kMaxHeldCommands = 16;
-
 class CommandPath {
  public:
   // `raise` shows the main window in front; `quit` closes it.
-  CommandPath(Context& ctx, std::function<void()> raise, std::function<void()> quit);
-  ~CommandPath();
+  CommandPath(Context& ctx, Lane& lane, std::function<void()> raise, std::function<void()> quit);
   CommandPath(const CommandPath&) = delete;
   CommandPath& operator=(const CommandPath&) = delete;
 
-  // Runs the command now when nothing else has the thread; otherwise holds
-  // it until everything before it has run. Returns at once either way.
+  // The doors: held, then run from the event loop in order of arrival.
   void Submit(Command command, int value = 0);
   void Submit(Command command, std::string text);
+  // The window's own events: at once when the lane is free and nothing waits.
+  void FromWindow(Command command, int value = 0);
 
   // The window the listener's history and Cookie dialog open in; null (the
   // start, and once it has gone) leaves those two commands with nothing to do.
   void SetListenerWindow(ListenerWindow* window) { listenerWindow_ = window; }
 
-  // A handler's turn: commands wait while one is open. Turns nest. The
-  // application opens one around every handler the window fires and around
-  // the creation handler.
-  class Turn {
-   public:
-    explicit Turn(CommandPath& path) : path_(path) { path_.BeginTurn(); }
-    ~Turn() { path_.EndTurn(); }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-
-   private:
-    CommandPath& path_;
-  };
-  void BeginTurn();
-  void EndTurn();
+  // Binds every event of the window's controls to its command.
+  void BindWindow();
 
   // The window has closed: what is held is dropped and nothing more runs.
-  void Close();
-
-  bool busy() const { return turns_ > 0; }
-  std::size_t held() const { return held_.size(); }
+  void Close() { lane_.Close(); }
+  bool busy() const { return lane_.busy(); }
+  std::size_t held() const { return lane_.held(); }
 
  private:
   struct Call {
@@ -107,21 +106,17 @@ class CommandPath {
     int value = 0;
     std::string text;
   };
-  void Hold(Call call);
-  void Run(const Call& call);
-  void RunNextHeld();
-  void PostRunNext();
+  void Enter(Call call, bool fromWindow);
+  Task<void> Run(Call call);
 
   Context& ctx_;
+  Lane& lane_;
   std::function<void()> raise_;
   std::function<void()> quit_;
   ListenerWindow* listenerWindow_ = nullptr;
-  std::deque<Call> held_;
-  int turns_ = 0;
-  bool runPosted_ = false;
-  bool closed_ = false;
-  // Posted runs are addressed to it: they go with the path.
-  std::unique_ptr<QObject> anchor_;
 };
+
+// The rule a command is held by while another has the thread.
+HeldKind HeldKindOf(Command command, int* key);
 
 }  // namespace orvane

@@ -46,7 +46,7 @@ PlaybackStatus StatusOf(PlayState play) {
 
 MediaSnapshot TakeMediaSnapshot(const RadioState& radio) {
   MediaSnapshot s;
-  s.volume = radio.volume() / 100.0;
+  s.volume = radio.muted() ? 0.0 : radio.volume() / 100.0;
   s.status = StatusOf(radio.play());
   s.canPlay = true;
   s.canPause = s.status != PlaybackStatus::Stopped;
@@ -88,8 +88,14 @@ void PlayerRequests::PlayPause() {
   commands_.Submit(Command::PlayPause);
 }
 
+void PlayerRequests::Stop() {
+  commands_.Submit(Command::Stop);
+}
+
 void PlayerRequests::SetVolume(double volume) {
-  commands_.Submit(Command::SetVolume, SliderPositionForVolume(volume));
+  // A volume that rounds to nothing mutes; the slider keeps its 1 to 100.
+  const bool mute = !std::isfinite(volume) || std::lround(std::clamp(volume, 0.0, 1.0) * 100) == 0;
+  commands_.Submit(Command::SetVolume, mute ? 0 : SliderPositionForVolume(volume));
 }
 
 std::int64_t PlayerRequests::PositionUs() {

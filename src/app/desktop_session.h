@@ -46,6 +46,8 @@ class PlayerRequests : public MediaRequests {
   void Play() override;
   void Pause() override;
   void PlayPause() override;
+  // Stops the song: nothing plays until Play or the next-song button.
+  void Stop() override;
   // As a user's slider step to that position: player volume and tip follow.
   void SetVolume(double volume) override;
   std::int64_t PositionUs() override;
@@ -64,6 +66,8 @@ struct DesktopSessionOptions {
   // Always: the icon and its menu even where no tray shows them (tests).
   TrayMode tray = TrayMode::WhereAvailable;
   std::string busAddress;  // "" for the session bus
+  // Keep the listener's session in the desktop's secret store where one runs.
+  bool secretStore = true;
 };
 
 // The texts of the tray menu's items, in the order they appear.

@@ -1,25 +1,23 @@
 #include "app/listener_actions.h"
 
 #include <cstdlib>
+#include <stop_token>
 
 #include "core/channels.h"
 #include "core/control_ids.h"
-#include "platform/formats/private_file.h"
+#include "platform/async/worker.h"
 #include "platform/formats/session_cookies.h"
 #include "platform/formats/text.h"
-#include "platform/session/secret_store.h"
+#include "radio/song_sequencer.h"
 #include "service/listener_requests.h"
 #include "service/service_requests.h"
-#include "service/song_sequencer.h"
 
 namespace orvane {
 namespace {
 
-constexpr std::size_t kSessionFileMaxBytes = 4096;
-
-void MarkHistory(ProgramState& state, bool heart) {
+void MarkHistory(ProgramState& state, const std::string& sid, bool heart) {
   ListenerState& listener = state.listener;
-  if (HistorySong* song = listener.history.Find(state.currentSong.sid)) {
+  if (HistorySong* song = listener.history.Find(sid)) {
     song->heart = heart;
     if (!listener.historyPath.empty()) SaveHistory(listener.historyPath, listener.history);
   }
@@ -45,77 +43,70 @@ bool SignIn(Context& ctx, std::string session) {
 
 }  // namespace
 
-void LoadListener(ProgramState& state, const std::string& settingsDirectory) {
-  ListenerState& listener = state.listener;
-  if (settingsDirectory.empty()) return;
-  listener.sessionPath = settingsDirectory + "/" + kSessionFileName;
-  listener.historyPath = settingsDirectory + "/" + kHistoryFileName;
-  listener.secretStore = SecretStoreAvailable();
-  std::string kept;
-  if (listener.secretStore) {
-    kept = ReadSecret(kSessionSecretKey).value_or("");
-  }
-  // A session kept in the file before the store was there is still read.
-  if (kept.empty()) ReadPrivateFile(listener.sessionPath, kSessionFileMaxBytes, kept);
-  listener.session = SessionFromCookieText(kept);
-  state.radio.SetSignedIn(listener.signedIn());
-  listener.history = LoadHistory(listener.historyPath);
-}
-
-void ToggleHeart(Context& ctx) {
+Task<void> ToggleHeart(Context& ctx) {
   ProgramState& state = ctx.state;
-  if (state.currentSong.sid.empty()) return;
-  if (state.listener.signedIn()) {
-    const char type = state.radio.heart() ? 'u' : 'r';
+  // Taken now: whatever comes on while the service is asked, the heart is
+  // this song's.
+  const std::string sid = state.currentSong.sid;
+  const std::uint64_t song = state.radio.songSerial();
+  if (sid.empty()) co_return;
+  const bool heart = !state.radio.heart();
+  if (state.radio.signedIn()) {
     // A report the service did not take leaves the heart as it was.
-    if (!ReportTaken(SendReport(state, type, PlayedSeconds(state)))) return;
+    const char type = heart ? 'r' : 'u';
+    const std::string answer = co_await SendReport(state, type, PlayedSeconds(state));
+    if (!ReportTaken(answer)) co_return;
   }
   // The history first: whoever follows the heart reads it there too.
-  const bool heart = !state.radio.heart();
-  MarkHistory(state, heart);
-  state.radio.SetHeart(heart);
+  MarkHistory(state, sid, heart);
+  if (state.radio.songSerial() == song) state.radio.SetHeart(heart);
 }
 
-void NeverAgain(Context& ctx) {
+Task<void> NeverAgain(Context& ctx) {
   ProgramState& state = ctx.state;
-  if (state.currentSong.sid.empty()) return;
-  if (state.listener.signedIn()) {
-    PlayReportAnswer(ctx, SendReport(state, 'b', PlayedSeconds(state)));
-    return;
+  if (state.currentSong.sid.empty()) co_return;
+  if (state.radio.signedIn()) {
+    std::string answer = co_await SendReport(state, 'b', PlayedSeconds(state));
+    co_await PlayReportAnswer(ctx, std::move(answer));
+    co_return;
   }
   state.listener.localBins.insert(state.currentSong.sid);
-  PlayNextSong(ctx);
+  co_await PlayNextSong(ctx);
 }
 
-bool SignInFromFirefox(Context& ctx) {
-  return SignIn(ctx, SessionFromFirefox(Home(), Scratch()));
+Task<bool> SignInFromFirefox(Context& ctx) {
+  // The browser's files are read on a thread of their own: a large or
+  // hostile database never holds the window.
+  std::string session = co_await OnWorker(
+      [home = Home(), scratch = Scratch()](std::stop_token) { return SessionFromFirefox(home, scratch); });
+  co_return SignIn(ctx, std::move(session));
 }
 
 bool SignInWithCookieText(Context& ctx, std::string_view text) {
   return SignIn(ctx, SessionFromCookieText(text));
 }
 
-void SignOut(Context& ctx) {
+Task<void> SignOut(Context& ctx) {
   ForgetSession(ctx.state);
   ctx.state.radio.SetHeart(false);
   for (const ListenerChannel& channel : kListenerChannels) {
     if (ctx.state.channelId != channel.id) continue;
     // The next song comes from a channel an anonymous listener may play.
-    ctx.state.channelId = std::string(kStartChannelId);
-    FetchChannelInfo(ctx.state);
-    ctx.state.radio.SetChannel(ctx.state.channelId, ctx.state.channelName);
+    ctx.state.radio.SetChannelId(std::string(kStartChannelId));
+    co_await FetchChannelInfo(ctx.state);
     ctx.ui.SetCaption(kChannelLabel, kStartChannelLabel);
+    break;
   }
 }
 
 std::string SignedInText(const ProgramState& state) {
-  if (!state.listener.signedIn()) return "未登录";
+  if (!state.radio.signedIn()) return "未登录";
   return "已登录：" + SessionUserId(state.listener.session);
 }
 
 const ListenerChannel* ListenerChannelAt(const ProgramState& state, int index) {
   const int extra = index - static_cast<int>(kChannelItems.size());
-  if (!state.listener.signedIn() || extra < 0 ||
+  if (!state.radio.signedIn() || extra < 0 ||
       extra >= static_cast<int>(std::size(kListenerChannels)))
     return nullptr;
   return &kListenerChannels[extra];

@@ -1,12 +1,13 @@
 #pragma once
-// The listener's actions: heart, never again, sign in and out. Plain
-// functions over the handler context, so keys, the tray, the window's menu
-// and the driver all reach the same code.
+// The listener's actions: heart, never again, sign in and out. Coroutines
+// over the handler context, so keys, the tray, the window's menu and the
+// driver all reach the same code through the command path.
 
 #include <string>
 #include <string_view>
 
 #include "core/context.h"
+#include "platform/async/task.h"
 
 namespace orvane {
 
@@ -17,23 +18,20 @@ struct ListenerChannel {
 };
 inline constexpr ListenerChannel kListenerChannels[] = {{"红心兆赫", "-3"}, {"私人兆赫", "0"}};
 
-// Reads the kept session and history from `settingsDirectory`, before the
-// first request goes out.
-void LoadListener(ProgramState& state, const std::string& settingsDirectory);
-
 // F: heart the song now on, or take the heart back. Signed in the service is
 // told (r or u) and the heart changes only when it took the report; signed
-// out the heart is kept in the history alone ("本地收藏").
-void ToggleHeart(Context& ctx);
+// out the heart is kept in the history alone ("本地收藏"). The heart goes to
+// the song that was on when it was asked for.
+Task<void> ToggleHeart(Context& ctx);
 // D: never again. Signed in the service is told (b) and its answer's song
 // plays; signed out the sid is skipped locally from now on.
-void NeverAgain(Context& ctx);
+Task<void> NeverAgain(Context& ctx);
 
 // Sign-in: true when a session was found and kept.
-bool SignInFromFirefox(Context& ctx);
+Task<bool> SignInFromFirefox(Context& ctx);
 bool SignInWithCookieText(Context& ctx, std::string_view text);
 // Forgets the session everywhere; a listener's channel goes back to the start channel.
-void SignOut(Context& ctx);
+Task<void> SignOut(Context& ctx);
 
 // "已登录：<user id>" or "未登录".
 std::string SignedInText(const ProgramState& state);

@@ -24,11 +24,11 @@ void CreateOverlay(LyricsWindow* overlay) {
 
 }  // namespace
 
-void OnMainWindowCreated(Context& ctx) {
+Task<void> OnMainWindowCreated(Context& ctx) {
   ctx.ui.SetHeight(Ui::kWindow, kWindowOuterHeight);
-  ctx.state.overlayShown.clear();
-  ctx.state.channelId = std::string(kStartChannelId);
-  ShowVolumeTip(ctx.ui);
+  ctx.state.radio.SetLyricsShown(false);
+  ctx.state.radio.SetChannelId(std::string(kStartChannelId));
+  ShowVolumeTip(ctx);
   CreateOverlay(ctx.state.lyricsWindow.get());
   LoadLyricSettings(ctx);  // does nothing without a settings file
   // The last run's volume, desktop lyrics and channel; the radio stays idle.
@@ -36,16 +36,15 @@ void OnMainWindowCreated(Context& ctx) {
       RestoreRemembered(ctx, ReadRememberedState(LyricSettingsPath(ctx)));
   ShowOverlayState(ctx);
   // Lets pending events (a first docking tick among them) run before the
-  // request below blocks the thread.
-  ctx.ui.WaitDispatching(kSettleWaitMs);
-  FetchChannelInfo(ctx.state);
+  // request below, which holds every other handler back until it ends.
+  co_await ctx.ui.WaitDispatching(kSettleWaitMs);
+  co_await FetchChannelInfo(ctx.state);
   if (channel) {
     ShowRestoredChannel(ctx, *channel);
   } else {
     // Whatever name the service gave: the start channel always reads like this.
     ctx.ui.SetCaption(kChannelLabel, kStartChannelLabel);
   }
-  ctx.state.radio.SetChannel(ctx.state.channelId, ctx.state.channelName);
 }
 
 void OnMainWindowClosing(Context& ctx) {

@@ -4,6 +4,7 @@
 // the lyric settings).
 
 #include "core/context.h"
+#include "platform/async/task.h"
 
 namespace orvane {
 
@@ -12,7 +13,7 @@ inline constexpr char kWelcomeLine[] = "欢迎进入Orvane";
 // The application calls the creation handler itself once every handler is
 // bound, and binds Destroying to the closing handler together with the end of
 // the message loop.
-void OnMainWindowCreated(Context& ctx);
+Task<void> OnMainWindowCreated(Context& ctx);
 void OnMainWindowClosing(Context& ctx);
 
 }  // namespace orvane

@@ -12,7 +12,7 @@
 #include "player/media_player.h"
 #include "service/service_requests.h"
 #include "service/site_url.h"
-#include "service/song_sequencer.h"
+#include "radio/song_sequencer.h"
 
 namespace orvane {
 namespace {
@@ -30,30 +30,20 @@ void ClosePanelIfOpen(Ui& ui) {
   if (ui.Left(kSettingsPanel) == kPanelOpenX) ui.SetLeft(kSettingsPanel, kPanelClosedX);
 }
 
-void ShowPlayingLook(Ui& ui) {
-  ui.SetVisible(kPauseButton, true);
-  ui.SetVisible(kContinueButton, false);
-}
-
-void ShowPausedLook(Ui& ui) {
-  ui.SetVisible(kPauseButton, false);
-  ui.SetVisible(kContinueButton, true);
-}
-
 }  // namespace
+
+// The window's look follows the radio state (ShowPlaybackLook): these
+// handlers change the state, and decide on it, never on a button's visibility.
 
 void OnPauseClicked(Context& ctx) {
   Ui& ui = ctx.ui;
   if (ctx.state.player) ctx.state.player->Pause();
   HideSlider(ui);
-  if (!ui.Visible(kContinueButton)) {
-    ShowPausedLook(ui);
-    ui.SetAnimationRunning(kIndicator, false);
-    ctx.state.radio.NotePaused();
-  } else {
-    ShowPlayingLook(ui);
-    ctx.state.radio.NoteContinued();
-  }
+  // The paused look, unless it shows already.
+  if (!ctx.state.radio.pausedLook())
+    ctx.state.radio.Pause();
+  else
+    ctx.state.radio.ShowPlayingLook();
   ClosePanelIfOpen(ui);
 }
 
@@ -61,53 +51,56 @@ void OnContinueClicked(Context& ctx) {
   Ui& ui = ctx.ui;
   if (ctx.state.player) ctx.state.player->Play();
   HideSlider(ui);
-  if (!ui.Visible(kPauseButton)) {
-    ShowPlayingLook(ui);
-    ui.SetAnimationRunning(kIndicator, true);
-    ctx.state.radio.NoteContinued();
-  } else {
-    ShowPausedLook(ui);
-    ctx.state.radio.NotePaused();
-  }
+  if (ctx.state.radio.pausedLook())
+    ctx.state.radio.Continue();
+  else
+    ctx.state.radio.Pause();
   ClosePanelIfOpen(ui);
 }
 
-void OnNextSongClicked(Context& ctx) {
+Task<void> OnNextSongClicked(Context& ctx) {
   Ui& ui = ctx.ui;
   // The song change runs to its end first; the window tidies up afterwards.
-  SkipToNextSong(ctx);
+  co_await SkipToNextSong(ctx);
   HideSlider(ui);
-  if (ui.Visible(kContinueButton)) ShowPlayingLook(ui);
+  ctx.state.radio.ShowPlayingLook();
   ClosePanelIfOpen(ui);
 }
 
-void OnChannelSelected(Context& ctx) {
+Task<void> OnChannelSelected(Context& ctx) {
   Ui& ui = ctx.ui;
   HideSlider(ui);
   CloseChooser(ui);
   // Every choice shows the playing look, a separator too.
-  if (ui.Visible(kContinueButton)) ShowPlayingLook(ui);
+  ctx.state.radio.ShowPlayingLook();
 
   const int index = ui.SelectedItem(kChooser);
   std::string id;
   if (const ListenerChannel* extra = ListenerChannelAt(ctx.state, index)) {
     id = extra->id;  // the signed-in listener's channels, after the list
   } else {
-    if (index < 0 || index >= static_cast<int>(kChannelItems.size())) return;
+    if (index < 0 || index >= static_cast<int>(kChannelItems.size())) co_return;
     const ChannelItem& item = kChannelItems[static_cast<std::size_t>(index)];
-    if (item.isSeparator()) return;
+    if (item.isSeparator()) co_return;
     id = std::string(item.id);
   }
 
-  ctx.state.channelId = id;
-  FetchChannelInfo(ctx.state);
-  ctx.state.radio.SetChannel(ctx.state.channelId, ctx.state.channelName);
+  ctx.state.radio.SetChannelId(id);
+  co_await FetchChannelInfo(ctx.state);
   if (index == 0) {
     ui.SetCaption(kChannelLabel, kStartChannelLabel);
   } else {
     ui.SetCaption(kChannelLabel, ShownText(ctx.state.channelName) + " MHz");
   }
-  PlayNextSong(ctx);
+  co_await PlayNextSong(ctx);
+}
+
+void ShowPlaybackLook(Context& ctx) {
+  Ui& ui = ctx.ui;
+  const RadioState& radio = ctx.state.radio;
+  ui.SetVisible(kPauseButton, !radio.pausedLook());
+  ui.SetVisible(kContinueButton, radio.pausedLook());
+  ui.SetAnimationRunning(kIndicator, radio.indicatorRunning());
 }
 
 void OnChannelLabelPressed(Context& ctx) {
@@ -156,17 +149,5 @@ void OnCoverPressed(Context& ctx) {
   if (url) ctx.shell.OpenUrl(*url);
 }
 
-void BindPlaybackControls(Context& ctx) {
-  Ui& ui = ctx.ui;
-  ui.Bind(kPauseButton, UiEvent::Clicked, [&ctx] { OnPauseClicked(ctx); });
-  ui.Bind(kContinueButton, UiEvent::Clicked, [&ctx] { OnContinueClicked(ctx); });
-  ui.Bind(kNextButton, UiEvent::Clicked, [&ctx] { OnNextSongClicked(ctx); });
-  ui.Bind(kChooser, UiEvent::ItemSelected, [&ctx] { OnChannelSelected(ctx); });
-  ui.Bind(kChannelLabel, UiEvent::LeftPressed, [&ctx] { OnChannelLabelPressed(ctx); });
-  ui.Bind(kTitleLabel, UiEvent::LeftPressed, [&ctx] { OnTitlePressed(ctx); });
-  ui.Bind(kLyricLabel, UiEvent::LeftPressed, [&ctx] { OnTidyPressed(ctx); });
-  ui.Bind(kPlayerArea, UiEvent::LeftPressed, [&ctx] { OnTidyPressed(ctx); });
-  ui.Bind(kCover, UiEvent::LeftPressed, [&ctx] { OnCoverPressed(ctx); });
-}
 
 }  // namespace orvane

@@ -88,7 +88,7 @@ std::optional<std::string> RestoreRemembered(Context& ctx, const RememberedState
   if (!remembered.channelId || *remembered.channelId == kStartChannelId) return std::nullopt;
   int index = -1;
   if (ListedChannel(*remembered.channelId, &index)) ui.SetSelectedItem(kChooser, index);
-  ctx.state.channelId = *remembered.channelId;
+  ctx.state.radio.SetChannelId(*remembered.channelId);
   return remembered.channelId;
 }
 
@@ -101,7 +101,7 @@ void ShowRestoredChannel(Context& ctx, std::string_view channelId) {
   if (name.empty()) {
     // An artist's channel whose name cannot be had now: the start channel,
     // rather than a label that names nothing.
-    ctx.state.channelId = std::string(kStartChannelId);
+    ctx.state.radio.SetChannelId(std::string(kStartChannelId));
     ctx.ui.SetSelectedItem(kChooser, 0);
     ctx.ui.SetCaption(kChannelLabel, kStartChannelLabel);
     return;
@@ -110,7 +110,7 @@ void ShowRestoredChannel(Context& ctx, std::string_view channelId) {
 }
 
 void SaveRememberedState(Context& ctx) {
-  const std::string volume = std::to_string(ctx.ui.SliderPosition(kVolumeSlider));
+  const std::string volume = std::to_string(ctx.state.radio.volume());
   std::vector<std::pair<std::string_view, std::string_view>> writes;
   writes.emplace_back(kVolumeKey, volume);
   writes.emplace_back(kLyricsKey, ctx.state.overlayShown.empty() ? kFalse : kTrue);

@@ -115,11 +115,11 @@ void DockAtScreenEdge(Ui& ui, const Screen& screen) {
     SetWindowLeft(ui, screen, static_cast<int>(D(v.SW) - kStrip));
 }
 
-void ShowVolumeTip(Ui& ui) {
-  ui.SetCaption(kTip, "音量：" + VolumeText(ui));
+void ShowVolumeTip(Context& ctx) {
+  // Muted (from the desktop's media controls), the slider keeps its place
+  // and the tip says so.
+  ctx.ui.SetCaption(kTip, "音量：" + (ctx.state.radio.muted() ? std::string("静音") : VolumeText(ctx.ui)));
 }
-
-namespace {
 
 void OnSettingsClicked(Context& ctx) {
   Ui& ui = ctx.ui;
@@ -137,29 +137,16 @@ void OnSliderReleased(Context& ctx) {
 }
 
 void OnTipTimer(Context& ctx) {
-  ShowVolumeTip(ctx.ui);
+  ShowVolumeTip(ctx);
   ctx.ui.SetPeriod(kTipTimer, 0);
 }
-
-}  // namespace
 
 void OnSliderMoved(Context& ctx) {
   const std::string volume = VolumeText(ctx.ui);
   if (ctx.state.player) ctx.state.player->SetVolume(volume);
-  ShowVolumeTip(ctx.ui);  // read again: the player may have dispatched meanwhile
+  ShowVolumeTip(ctx);  // read again: the player may have dispatched meanwhile
   ctx.state.radio.SetVolume(ctx.ui.SliderPosition(kVolumeSlider));
 }
 
-void BindWindowBehaviours(Context& ctx) {
-  Ui& ui = ctx.ui;
-  ui.Bind(kDockTimer, UiEvent::Tick, [&ctx] { DockAtScreenEdge(ctx.ui, ctx.screen); });
-  ui.Bind(kSettingsButton, UiEvent::Clicked, [&ctx] { OnSettingsClicked(ctx); });
-  ui.Bind(kVolumeButton, UiEvent::Clicked, [&ctx] { OnVolumeClicked(ctx); });
-  ui.Bind(kVolumeSlider, UiEvent::PositionChanged, [&ctx] { OnSliderMoved(ctx); });
-  ui.Bind(kVolumeSlider, UiEvent::LeftReleased, [&ctx] { OnSliderReleased(ctx); });
-  ui.Bind(kTipTimer, UiEvent::Tick, [&ctx] { OnTipTimer(ctx); });
-  // Docking runs from the window's creation to its end.
-  ui.SetPeriod(kDockTimer, kDockTimerMs);
-}
 
 }  // namespace orvane

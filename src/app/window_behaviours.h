@@ -14,11 +14,15 @@ namespace orvane {
 void DockAtScreenEdge(Ui& ui, const Screen& screen);
 
 // "音量：" followed by the slider position, into the tip line.
-void ShowVolumeTip(Ui& ui);
+// "音量：" and the slider's position (or 静音 while muted) in the tip label.
+void ShowVolumeTip(Context& ctx);
 
 // volume-slider position changed: the player's volume and the tip follow the slider.
+// settings, volume, the slider's steps and release, the tip timer's tick.
+void OnSettingsClicked(Context& ctx);
+void OnVolumeClicked(Context& ctx);
 void OnSliderMoved(Context& ctx);
-
-void BindWindowBehaviours(Context& ctx);
+void OnSliderReleased(Context& ctx);
+void OnTipTimer(Context& ctx);
 
 }  // namespace orvane

@@ -23,9 +23,9 @@ struct ListenerState {
   std::string historyPath;  // "" keeps the history in memory only
   std::set<std::string> localBins;  // signed out: sids never to be played again
 
-  // The radio state tells the same to its followers; the heart of the song
-  // now on lives there alone (RadioState::heart).
-  bool signedIn() const { return !session.empty(); }
+  // Whether someone is signed in, and the heart of the song now on, are the
+  // radio state's (RadioState::signedIn, heart): the session is non-empty
+  // exactly while it says signed in (KeepSession, ForgetSession).
 };
 
 }  // namespace orvane

@@ -48,29 +48,36 @@ struct ServiceAddresses {
 inline constexpr char kNowPlaying[] = "正在播放";
 
 // Songs that failed to start one after the other, and the pause before the
-// next try once they are too many (service/song_sequencer.h).
+// next try once they are too many (radio/song_sequencer.h). Whether the
+// radio waits is the radio state's (PlayState::Waiting).
 struct SongRetry {
   int failedSongs = 0;
   bool songPlayed = false;  // the song now on has been seen playing
-  bool waiting = false;     // backing off until nextTry
   std::chrono::steady_clock::time_point nextTry;
 };
 
 struct ProgramState {
+  ProgramState() = default;
+  ProgramState(const ProgramState&) = delete;
+  ProgramState& operator=(const ProgramState&) = delete;
+
+  // What the radio does, in named fields, each with one home; those who show
+  // it follow it. First, so the named fields below can read through to it.
+  RadioState radio;
+
   std::unique_ptr<MediaPlayer> player;
-  std::string overlayShown;  // "" hidden, "123" shown
-  std::string channelId;
+  // "" hidden, "123" shown: the radio state's, changed with SetLyricsShown.
+  const std::string& overlayShown = radio.overlayShown();
+  // The radio state's, changed with SetChannelId and SetChannelName.
+  const std::string& channelId = radio.channelId();
   std::unique_ptr<LyricsWindow> lyricsWindow;
   std::unique_ptr<HttpRequest> httpRequest;
-  std::string channelName;
+  const std::string& channelName = radio.channelName();
   CurrentSong currentSong;
   // The overlay's cursor and graphics start-up token have no counterpart on
   // Qt: RegisterLyricsWindowClass keeps its own once-only flag.
   ServiceAddresses service;
   SongRetry retry;
-  // What the radio does, in named fields, for those who follow it (MPRIS,
-  // the tray); the handlers above keep it up to date.
-  RadioState radio;
   ListenerState listener;
 };
 

@@ -4,14 +4,24 @@
 
 namespace orvane {
 
-void RadioState::SetSong(const RadioSong& song) {
+void RadioState::SetPlay(PlayState play, unsigned& changes) {
+  if (play == play_) return;
+  play_ = play;
+  if (play != PlayState::Waiting) retrySeconds_ = 0;
+  changes |= kPlayChanged;
+}
+
+void RadioState::StartSong(const RadioSong& song) {
   // The same song again is still a new song to whoever shows it.
   unsigned changes = kSongChanged;
   song_ = song;
   hasSong_ = true;
-  if (play_ != PlayState::Loading) {
-    play_ = PlayState::Loading;
-    retrySeconds_ = 0;
+  ++songSerial_;
+  heard_ = false;
+  SetPlay(PlayState::Loading, changes);
+  if (pausedLook_ || !indicatorRunning_) {
+    pausedLook_ = false;
+    indicatorRunning_ = true;
     changes |= kPlayChanged;
   }
   Tell(changes);
@@ -23,48 +33,88 @@ void RadioState::SetLength(double seconds) {
   Tell(kSongChanged);
 }
 
-void RadioState::SetPlay(PlayState play) {
-  if (play == play_) return;
-  play_ = play;
-  if (play != PlayState::Waiting) retrySeconds_ = 0;
-  Tell(kPlayChanged);
-}
-
 void RadioState::NoteHeardPlaying() {
-  if (play_ == PlayState::Loading) SetPlay(PlayState::Playing);
+  heard_ = true;
+  if (play_ != PlayState::Loading) return;
+  unsigned changes = 0;
+  SetPlay(PlayState::Playing, changes);
+  Tell(changes);
 }
 
-void RadioState::NotePaused() {
-  if (play_ == PlayState::Loading || play_ == PlayState::Playing) SetPlay(PlayState::Paused);
+void RadioState::Pause() {
+  unsigned changes = 0;
+  if (songOn()) SetPlay(PlayState::Paused, changes);
+  if (!pausedLook_ || indicatorRunning_) {
+    pausedLook_ = true;
+    indicatorRunning_ = false;
+    changes |= kPlayChanged;
+  }
+  if (changes) Tell(changes);
 }
 
-void RadioState::NoteContinued() {
-  if (play_ == PlayState::Paused) SetPlay(PlayState::Playing);
+void RadioState::Continue() {
+  unsigned changes = 0;
+  // A song paused before it was heard playing is still loading.
+  if (play_ == PlayState::Paused) SetPlay(heard_ ? PlayState::Playing : PlayState::Loading, changes);
+  if (pausedLook_ || !indicatorRunning_) {
+    pausedLook_ = false;
+    indicatorRunning_ = true;
+    changes |= kPlayChanged;
+  }
+  if (changes) Tell(changes);
+}
+
+void RadioState::ShowPlayingLook() {
+  if (!pausedLook_) return;
+  pausedLook_ = false;
+  Tell(kPlayChanged);
 }
 
 void RadioState::SetWaiting(int secondsLeft) {
-  if (play_ == PlayState::Waiting && retrySeconds_ == secondsLeft) return;
+  if (play_ == PlayState::Waiting && retrySeconds_ == secondsLeft && !indicatorRunning_) return;
   play_ = PlayState::Waiting;
   retrySeconds_ = secondsLeft;
+  indicatorRunning_ = false;
   Tell(kPlayChanged);
 }
 
-void RadioState::SetChannel(const std::string& id, const std::string& name) {
-  if (id == channelId_ && name == channelName_) return;
-  channelId_ = id;
-  channelName_ = name;
+void RadioState::Stop() {
+  unsigned changes = 0;
+  SetPlay(PlayState::Idle, changes);
+  if (indicatorRunning_) {
+    indicatorRunning_ = false;
+    changes |= kPlayChanged;
+  }
+  if (changes) Tell(changes);
+}
+
+void RadioState::SetChannelId(std::string id) {
+  if (id == channelId_) return;
+  channelId_ = std::move(id);
+  Tell(kChannelChanged);
+}
+
+void RadioState::SetChannelName(std::string name) {
+  if (name == channelName_) return;
+  channelName_ = std::move(name);
   Tell(kChannelChanged);
 }
 
 void RadioState::SetLyricsShown(bool shown) {
-  if (shown == lyricsShown_) return;
-  lyricsShown_ = shown;
+  if (shown == lyricsShown()) return;
+  overlayShown_ = shown ? "123" : "";
   Tell(kLyricsChanged);
 }
 
 void RadioState::SetVolume(int volume) {
   if (volume == volume_) return;
   volume_ = volume;
+  Tell(kVolumeChanged);
+}
+
+void RadioState::SetMuted(bool muted) {
+  if (muted == muted_) return;
+  muted_ = muted;
   Tell(kVolumeChanged);
 }
 
@@ -78,6 +128,10 @@ void RadioState::SetHeart(bool heart) {
   if (heart == heart_) return;
   heart_ = heart;
   Tell(kListenerChanged);
+}
+
+void RadioState::NoteSessionChanged() {
+  Tell(kSessionChanged);
 }
 
 int RadioState::Follow(Follower follower) {

@@ -1,16 +1,17 @@
 #pragma once
-// RadioState: what the radio is doing, in named fields, for everything that
-// follows it rather than drives it (MPRIS, the tray). The handlers keep their
-// own algorithms and widget writes; at the points where one of them changes
-// the song, the play state, the channel, the desktop lyrics or the volume, it
-// tells this record, and the record tells its followers what changed, at
-// once and on the same thread. Nothing polls it. The listener's two facts
-// live here too: whether someone is signed in, and the heart of the song now on.
+// RadioState: what the radio does, in named fields, and the one home of each
+// of those facts: the song, the play state and the window's playback look,
+// waiting to retry and its seconds, the channel, whether the desktop lyrics
+// show, the volume, whether someone is signed in and the song's heart.
+// Everything that shows the radio (the window's buttons and indicator,
+// MPRIS, the tray, the listener's menus) follows it; commands decide on it.
+// The program state's own named fields for the channel and the lyrics flag
+// (ProgramState::channelId, channelName, overlayShown) read through to it.
 //
-// It lives in core/, held by ProgramState, because the handlers that change
-// it sit in three rooms: the window's controls (app/), the song sequencer
-// (service/) and the lyric tick (lyrics/). Plain C++: no Qt header.
+// Followers are told at once, on the same thread, with bits saying what
+// changed. Nothing polls it. Plain C++: no Qt header.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -36,8 +37,8 @@ struct RadioSong {
 };
 
 enum class PlayState {
-  Idle,     // no song yet
-  Loading,  // a song is being fetched or has not been heard playing yet
+  Idle,     // no song yet, or stopped
+  Loading,  // a song is being put on and has not been heard playing yet
   Playing,
   Paused,
   Waiting,  // songs failed one after another: the next try comes in retrySeconds
@@ -46,63 +47,98 @@ enum class PlayState {
 // What changed, as bits: one notice may carry several.
 enum RadioChange : unsigned {
   kSongChanged = 1u << 0,
-  kPlayChanged = 1u << 1,  // the play state or the seconds left to the next try
+  kPlayChanged = 1u << 1,  // the play state, the seconds left to the next try, the look
   kChannelChanged = 1u << 2,
   kLyricsChanged = 1u << 3,
-  kVolumeChanged = 1u << 4,
+  kVolumeChanged = 1u << 4,   // the volume, or muted
   kListenerChanged = 1u << 5,  // signed in or out, or the heart of the song now on
+  kSessionChanged = 1u << 6,   // the listener's session (its cookies) changed
 };
 
 class RadioState {
  public:
-  using Follower = std::function<void(unsigned changes)>;
+  RadioState() = default;
+  RadioState(const RadioState&) = delete;
+  RadioState& operator=(const RadioState&) = delete;
 
   const RadioSong& song() const { return song_; }
   bool hasSong() const { return hasSong_; }  // a song has been put on since the start
+  // Counts the songs put on: a song played twice in a row is two songs.
+  std::uint64_t songSerial() const { return songSerial_; }
   PlayState play() const { return play_; }
+  bool songOn() const { return play_ == PlayState::Loading || play_ == PlayState::Playing; }
   int retrySeconds() const { return retrySeconds_; }  // while Waiting
+
+  // The window's playback look: the paused look shows 继续播放 in place of
+  // 暂停按钮. It follows the play state, but not only: before any song the
+  // two buttons swap on their own, and a channel choice shows the playing
+  // look over a paused song.
+  bool pausedLook() const { return pausedLook_; }
+  bool indicatorRunning() const { return indicatorRunning_; }
+
   const std::string& channelId() const { return channelId_; }
   const std::string& channelName() const { return channelName_; }
-  bool lyricsShown() const { return lyricsShown_; }
+  // "" while the desktop lyrics are hidden, "123" while they show.
+  const std::string& overlayShown() const { return overlayShown_; }
+  bool lyricsShown() const { return !overlayShown_.empty(); }
   int volume() const { return volume_; }  // the slider's 1 to 100
+  bool muted() const { return muted_; }
   bool signedIn() const { return signedIn_; }
   bool heart() const { return heart_; }  // the song now on has a heart
 
-  // A song was put on: it is loading until the player is heard playing it.
-  void SetSong(const RadioSong& song);
+  // A song is put on: it loads until the player is heard playing it, and
+  // the window shows the playing look with the indicator running.
+  void StartSong(const RadioSong& song);
   void SetLength(double seconds);  // ignored unless finite and positive
-  void SetPlay(PlayState play);
   // The song now on was heard playing: Loading becomes Playing, nothing else
   // does (a late report after a pause must not undo the pause).
   void NoteHeardPlaying();
-  // The window's pause and continue buttons: only a song that is on
-  // (loading, playing or paused) changes between playing and paused.
-  void NotePaused();
-  void NoteContinued();
+  // The player was paused: a song that is on becomes paused. The paused
+  // look shows and the indicator stops, song or no song.
+  void Pause();
+  // The player was told to play: a paused song plays again. The playing
+  // look shows and the indicator runs, song or no song.
+  void Continue();
+  // The playing look, whatever plays (a channel choice over a paused song).
+  void ShowPlayingLook();
+  // The next try comes in `secondsLeft`: the indicator stops meanwhile.
   void SetWaiting(int secondsLeft);
-  void SetChannel(const std::string& id, const std::string& name);
+  // Nothing plays any more (stopped): idle until a song is put on.
+  void Stop();
+
+  void SetChannelId(std::string id);
+  void SetChannelName(std::string name);
   void SetLyricsShown(bool shown);
   void SetVolume(int volume);
-  // The session was kept or forgotten.
+  void SetMuted(bool muted);
   void SetSignedIn(bool signedIn);
   void SetHeart(bool heart);
+  // The session's cookies changed (who keeps them follows).
+  void NoteSessionChanged();
 
   // Followers hear every change, in the order they subscribed. They must not
   // change this record while they are told. Follow returns the id Unfollow takes.
+  using Follower = std::function<void(unsigned changes)>;
   int Follow(Follower follower);
   void Unfollow(int id);
 
  private:
   void Tell(unsigned changes);
+  void SetPlay(PlayState play, unsigned& changes);
 
   RadioSong song_;
   bool hasSong_ = false;
+  std::uint64_t songSerial_ = 0;
   PlayState play_ = PlayState::Idle;
   int retrySeconds_ = 0;
+  bool heard_ = false;  // the song now on has been heard playing
+  bool pausedLook_ = false;
+  bool indicatorRunning_ = false;
   std::string channelId_;
   std::string channelName_;
-  bool lyricsShown_ = false;
+  std::string overlayShown_;
   int volume_ = 100;
+  bool muted_ = false;
   bool signedIn_ = false;
   bool heart_ = false;
   std::vector<std::pair<int, Follower>> followers_;

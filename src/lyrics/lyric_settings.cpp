@@ -167,17 +167,17 @@ void SaveLyricSettings(Context& ctx) {
   WriteProfileStrings(LyricSettingsPath(ctx), kLyricSettingsSection, writes);
 }
 
-void ApplyLyricSettings(Context& ctx) {
+Task<void> ApplyLyricSettings(Context& ctx) {
   if (ctx.state.lyricsWindow) {
     ApplyFont(ctx);
     ctx.state.lyricsWindow->Render();
   }
-  ctx.ui.WaitDispatching(kSettleWaitMs);
+  co_await ctx.ui.WaitDispatching(kSettleWaitMs);
   if (ctx.state.lyricsWindow) {
     ApplyTextStyle(ctx);
     ctx.state.lyricsWindow->Render();
   }
-  ctx.ui.WaitDispatching(kSettleWaitMs);
+  co_await ctx.ui.WaitDispatching(kSettleWaitMs);
   SaveLyricSettings(ctx);
   ctx.ui.SetLeft(kSettingsPanel, kPanelClosedX);
 }
@@ -186,12 +186,11 @@ void ToggleOverlay(Context& ctx) {
   ctx.ui.SetVisible(kVolumeSlider, false);
   if (ctx.state.overlayShown.empty()) {
     if (ctx.state.lyricsWindow) ctx.state.lyricsWindow->Show();
-    ctx.state.overlayShown = "123";
+    ctx.state.radio.SetLyricsShown(true);  // overlayShown "123"
   } else {
     if (ctx.state.lyricsWindow) ctx.state.lyricsWindow->Hide();
-    ctx.state.overlayShown.clear();
+    ctx.state.radio.SetLyricsShown(false);  // overlayShown ""
   }
-  ctx.state.radio.SetLyricsShown(!ctx.state.overlayShown.empty());
   ShowOverlayState(ctx);
 }
 
@@ -199,11 +198,6 @@ void ShowOverlayState(Context& ctx) {
   const bool shown = !ctx.state.overlayShown.empty();
   ctx.ui.SetChecked(kLyricsButton, shown);
   ctx.ui.SetToolTip(kLyricsButton, shown ? kLyricsOnHint : kLyricsOffHint);
-}
-
-void BindLyricSettings(Context& ctx) {
-  ctx.ui.Bind(kApplyButton, UiEvent::Clicked, [&ctx] { ApplyLyricSettings(ctx); });
-  ctx.ui.Bind(kLyricsButton, UiEvent::Clicked, [&ctx] { ToggleOverlay(ctx); });
 }
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/context.h"
+#include "platform/async/task.h"
 
 namespace orvane {
 
@@ -29,7 +30,7 @@ void LoadLyricSettings(Context& ctx);
 // Writes the panel's nine values, one key per write, in the file's key order.
 void SaveLyricSettings(Context& ctx);
 // apply-settings clicked: font, render, wait; style, render, wait; save; close the panel.
-void ApplyLyricSettings(Context& ctx);
+Task<void> ApplyLyricSettings(Context& ctx);
 // desktop-lyrics clicked: hides the volume slider and shows or hides the overlay.
 void ToggleOverlay(Context& ctx);
 // The lyrics button as the overlay stands: its on look while the desktop
@@ -38,7 +39,5 @@ void ShowOverlayState(Context& ctx);
 
 inline constexpr char kLyricsOnHint[] = "桌面歌词：已打开（点击关闭）";
 inline constexpr char kLyricsOffHint[] = "桌面歌词：已关闭（点击打开）";
-
-void BindLyricSettings(Context& ctx);
 
 }  // namespace orvane

@@ -9,7 +9,7 @@
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
 #include "player/media_player.h"
-#include "service/song_sequencer.h"
+#include "radio/song_sequencer.h"
 
 namespace orvane {
 namespace {
@@ -62,29 +62,25 @@ int ProgressWidth(int position, int duration) {
   return static_cast<int>(static_cast<double>(position) / duration * kTrackWidth);
 }
 
-void LyricTick(Context& ctx) {
+Task<void> LyricTick(Context& ctx, RetryClock::time_point now) {
   MediaPlayer* player = ctx.state.player.get();
-  if (player == nullptr) return;
-  if (ctx.state.retry.waiting) {
+  if (player == nullptr) co_return;
+  if (ctx.state.radio.play() == PlayState::Waiting) {
     // Songs have failed one after another: the next try waits (song_sequencer.h).
-    ContinueWaiting(ctx, RetryClock::now());
-    return;
+    co_await ContinueWaiting(ctx, now);
+    co_return;
   }
   const int state = player->GetPlayState();
   if (SongHasEnded(state)) {
     // The timer is stopped before the next song is fetched, so no tick runs meanwhile.
-    SongOver(ctx, RetryClock::now());
-    return;
+    co_await SongOver(ctx, now);
+    co_return;
   }
   if (state == kPlayStatePlaying) {
     NoteSongPlaying(ctx);
     ctx.state.radio.SetLength(player->GetDuration());
     ShowPlayback(ctx, *player);
   }
-}
-
-void BindLyricTimer(Context& ctx) {
-  ctx.ui.Bind(kLyricTimer, UiEvent::Tick, [&ctx] { LyricTick(ctx); });
 }
 
 }  // namespace orvane

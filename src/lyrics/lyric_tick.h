@@ -5,6 +5,8 @@
 // the lyric label and the overlay.
 
 #include "core/context.h"
+#include "platform/async/task.h"
+#include "radio/song_sequencer.h"
 
 namespace orvane {
 
@@ -19,9 +21,7 @@ int WholeSeconds(double seconds);
 // duration is 0. Not clamped to the track: a position past the end draws longer.
 int ProgressWidth(int position, int duration);
 
-void LyricTick(Context& ctx);
-
-// Binds the Tick of `times` to LyricTick.
-void BindLyricTimer(Context& ctx);
+// The tick at `now` (the clock is the caller's, so tests drive the real tick).
+Task<void> LyricTick(Context& ctx, RetryClock::time_point now);
 
 }  // namespace orvane

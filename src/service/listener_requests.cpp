@@ -4,20 +4,21 @@
 #include <cstdio>
 
 #include "http/http_request.h"
-#include "platform/formats/private_file.h"
 #include "platform/formats/session_cookies.h"
-#include "platform/session/secret_store.h"
 #include "service/service_requests.h"
 
 namespace orvane {
 
-std::string ListenerServiceRequest(ProgramState& state, std::string_view url) {
+Task<std::string> ListenerServiceRequest(ProgramState& state, std::string url) {
   HttpRequest* request = state.httpRequest.get();
-  if (!state.listener.signedIn() || request == nullptr) return ServiceRequest(request, url);
+  if (!state.radio.signedIn() || request == nullptr) {
+    std::string plain = co_await ServiceRequest(request, std::move(url));
+    co_return plain;
+  }
   request->ReplaceCookies(state.listener.session);
   request->Open("GET", url);
   request->SendStoredCookies();
-  request->Send();
+  co_await request->AwaitSend();
   std::string text = request->ResponseText();
   // Only the three cookies of the session are kept, so an answer cannot grow
   // the store or slip other cookies into it.
@@ -27,7 +28,7 @@ std::string ListenerServiceRequest(ProgramState& state, std::string_view url) {
   } else if (merged != state.listener.session) {
     KeepSession(state, merged);
   }
-  return text;
+  co_return text;
 }
 
 std::string PlayedSecondsText(double seconds) {
@@ -44,9 +45,11 @@ std::string ReportUrl(const ProgramState& state, char type, double playedSeconds
   return url + "&sid=" + state.currentSong.sid + "&pt=" + PlayedSecondsText(playedSeconds);
 }
 
-std::string SendReport(ProgramState& state, char type, double playedSeconds) {
-  if (!state.listener.signedIn() || state.currentSong.sid.empty()) return {};
-  return ListenerServiceRequest(state, ReportUrl(state, type, playedSeconds));
+Task<std::string> SendReport(ProgramState& state, char type, double playedSeconds) {
+  if (!state.radio.signedIn() || state.currentSong.sid.empty()) co_return std::string();
+  std::string url = ReportUrl(state, type, playedSeconds);
+  std::string answer = co_await ListenerServiceRequest(state, std::move(url));
+  co_return answer;
 }
 
 bool ReportTaken(std::string_view answer) {
@@ -58,24 +61,21 @@ bool ExtractLike(std::string_view response) {
 }
 
 void KeepSession(ProgramState& state, std::string session) {
+  if (session.empty()) return ForgetSession(state);
   ListenerState& listener = state.listener;
+  const bool changed = session != listener.session;
   listener.session = std::move(session);
-  state.radio.SetSignedIn(listener.signedIn());
-  // The desktop's secret store where there is one; else the 0600 file.
-  if (listener.secretStore && WriteSecret(kSessionSecretKey, listener.session)) {
-    if (!listener.sessionPath.empty()) RemovePrivateFile(listener.sessionPath);
-    return;
-  }
-  if (!listener.sessionPath.empty()) WritePrivateFile(listener.sessionPath, listener.session);
+  state.radio.SetSignedIn(true);
+  if (changed) state.radio.NoteSessionChanged();
 }
 
 void ForgetSession(ProgramState& state) {
   ListenerState& listener = state.listener;
+  const bool changed = !listener.session.empty();
   listener.session.clear();
-  state.radio.SetSignedIn(false);
   if (state.httpRequest) state.httpRequest->ReplaceCookies({});
-  if (listener.secretStore) DeleteSecret(kSessionSecretKey);
-  if (!listener.sessionPath.empty()) RemovePrivateFile(listener.sessionPath);
+  state.radio.SetSignedIn(false);
+  if (changed) state.radio.NoteSessionChanged();
 }
 
 }  // namespace orvane

@@ -10,13 +10,14 @@
 #include <string_view>
 
 #include "core/program_state.h"
+#include "platform/async/task.h"
 
 namespace orvane {
 
 // GET through the program's HttpRequest. Signed in: the stored session goes
 // out with it and the answer's cookies are merged back (a session the service
-// ended is forgotten, here and on disk). Signed out: ServiceRequest as ever.
-std::string ListenerServiceRequest(ProgramState& state, std::string_view url);
+// ended is forgotten). Signed out: ServiceRequest as ever.
+Task<std::string> ListenerServiceRequest(ProgramState& state, std::string url);
 
 // "12.3": seconds with one decimal, never negative.
 std::string PlayedSecondsText(double seconds);
@@ -26,7 +27,7 @@ std::string ReportUrl(const ProgramState& state, char type, double playedSeconds
 
 // Sends report `type` for the song now on; the answer, or "" when nobody is
 // signed in or no song is on.
-std::string SendReport(ProgramState& state, char type, double playedSeconds);
+Task<std::string> SendReport(ProgramState& state, char type, double playedSeconds);
 
 // The service took the report ("r":0 in its answer).
 bool ReportTaken(std::string_view answer);
@@ -34,9 +35,9 @@ bool ReportTaken(std::string_view answer);
 // The playlist answer's "like" for its first song: true for 1.
 bool ExtractLike(std::string_view response);
 
-// Keeps the session (in the Secret Service when one was running at start,
-// else the settings directory's 0600 file) or forgets it everywhere: memory,
-// the request object's store, the secret store and the file.
+// Takes the session in (signed in) or lets it go (signed out), in memory and
+// in the request object's store; whoever keeps it on disk or in the desktop's
+// secret store follows the radio state (kSessionChanged).
 void KeepSession(ProgramState& state, std::string session);
 void ForgetSession(ProgramState& state);
 

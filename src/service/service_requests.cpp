@@ -52,11 +52,11 @@ std::string LyricUrl(const ProgramState& state) {
          "&ssid=" + state.currentSong.ssid;
 }
 
-std::string ServiceRequest(HttpRequest* request, std::string_view url) {
-  if (request == nullptr) return {};
+Task<std::string> ServiceRequest(HttpRequest* request, std::string url) {
+  if (request == nullptr) co_return std::string();
   request->Open("GET", url);
-  request->Send();
-  return request->ResponseText();
+  co_await request->AwaitSend();
+  co_return request->ResponseText();
 }
 
 std::string ExtractChannelName(std::string_view response) {
@@ -82,22 +82,26 @@ std::string ExtractLyricText(std::string_view response) {
 }
 
 // Signed out, ListenerServiceRequest is ServiceRequest itself.
-void FetchChannelInfo(ProgramState& state) {
-  const std::string response = ListenerServiceRequest(state, ChannelInfoUrl(state));
-  state.channelName = ExtractChannelName(response);
+Task<void> FetchChannelInfo(ProgramState& state) {
+  std::string url = ChannelInfoUrl(state);
+  const std::string response = co_await ListenerServiceRequest(state, std::move(url));
+  state.radio.SetChannelName(ExtractChannelName(response));
 }
 
-PlaylistSong FetchPlaylist(ProgramState& state) {
-  return TakePlaylist(state, ListenerServiceRequest(state, PlaylistUrl(state)));
+Task<PlaylistSong> FetchPlaylist(ProgramState& state) {
+  std::string url = PlaylistUrl(state);
+  const std::string response = co_await ListenerServiceRequest(state, std::move(url));
+  co_return TakePlaylist(state, response);
 }
 
 PlaylistSong TakePlaylist(ProgramState& state, std::string_view response) {
-  state.radio.SetHeart(state.listener.signedIn() && ExtractLike(response));
+  state.radio.SetHeart(state.radio.signedIn() && ExtractLike(response));
   return ExtractPlaylist(response, state.currentSong);
 }
 
-void FetchLyric(ProgramState& state) {
-  const std::string response = ListenerServiceRequest(state, LyricUrl(state));
+Task<void> FetchLyric(ProgramState& state) {
+  std::string url = LyricUrl(state);
+  const std::string response = co_await ListenerServiceRequest(state, std::move(url));
   state.currentSong.lyricResponse = response;
   state.currentSong.lyricText = ExtractLyricText(response);
 }

@@ -10,6 +10,7 @@
 
 #include "core/program_state.h"
 #include "http/http_request.h"
+#include "platform/async/task.h"
 
 namespace orvane {
 
@@ -35,7 +36,8 @@ std::string PlaylistUrl(const ProgramState& state);
 std::string LyricUrl(const ProgramState& state);
 
 // GET through the program's one HttpRequest; the response text, or empty.
-std::string ServiceRequest(HttpRequest* request, std::string_view url);
+// The caller's coroutine waits for it; the thread goes on.
+Task<std::string> ServiceRequest(HttpRequest* request, std::string url);
 
 // The extraction alone, over a response text already received.
 std::string ExtractChannelName(std::string_view response);
@@ -43,13 +45,13 @@ PlaylistSong ExtractPlaylist(std::string_view response, CurrentSong& current);
 std::string ExtractLyricText(std::string_view response);
 
 // Sets channelName from the channel information of channelId.
-void FetchChannelInfo(ProgramState& state);
+Task<void> FetchChannelInfo(ProgramState& state);
 // Stores sid, ssid, kbps and album in currentSong; returns the other five values.
-PlaylistSong FetchPlaylist(ProgramState& state);
+Task<PlaylistSong> FetchPlaylist(ProgramState& state);
 // The same over a playlist answer already received (a report's new playlist);
 // signed in, the song's heart is taken from the answer's "like".
 PlaylistSong TakePlaylist(ProgramState& state, std::string_view response);
 // Sets currentSong.lyricResponse (the whole response) and lyricText.
-void FetchLyric(ProgramState& state);
+Task<void> FetchLyric(ProgramState& state);
 
 }  // namespace orvane

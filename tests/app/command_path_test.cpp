@@ -23,6 +23,7 @@
 #include "app/application.h"
 #include "app/commands.h"
 #include "app/listener_window.h"
+#include "platform/async/lane.h"
 #include "core/control_ids.h"
 #include "platform/formats/text.h"
 #include "platform/session/tray_icon.h"
@@ -43,7 +44,6 @@ struct CommandPathTest : ::testing::Test {
   std::unique_ptr<Application> app;
   TrayIcon* tray = nullptr;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  std::function<void()> onPump;  // while a request of the program runs
 
   void SetUp() override {
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (scripts/setup) did not start";
@@ -52,11 +52,9 @@ struct CommandPathTest : ::testing::Test {
     ApplicationOptions options = OptionsOnStation(station, dir.path().toStdString());
     options.session.tray = TrayMode::Always;
     options.session.busAddress = bus.address().toStdString();
-    options.onRequestPump = [this] {
-      if (onPump) onPump();
-    };
     app = std::make_unique<Application>(options);
     app->Start();
+    Settle();
     tray = app->session().tray();
     ASSERT_NE(tray, nullptr);
     ASSERT_NE(app->session().mpris(), nullptr);
@@ -87,15 +85,23 @@ struct CommandPathTest : ::testing::Test {
     auto p = StartPlayerctl(args);
     return Finish(*p);
   }
-  // Runs the event loop until the held commands have run and the song (if
-  // one is loading) has been heard playing.
+  // Runs the event loop until every handler has run to its end and the song
+  // (if one is loading) has been heard playing.
   void Settle() {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 15000 && (app->commands().held() > 0 ||
-                                   app->state().radio.play() == PlayState::Loading))
+    while (t.elapsed() < 15000 &&
+           (!app->lane().quiet() || app->state().radio.play() == PlayState::Loading))
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     QApplication::processEvents();
+  }
+  // Runs the event loop until the station has been asked for a cover once
+  // more than `covers`: a song change is waiting for it.
+  void UntilCoverAsked(std::size_t covers) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && station.Requests(Endpoint::Cover).size() == covers)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 
   void Key(Qt::Key key) {
@@ -219,19 +225,14 @@ TEST_F(CommandPathTest, NextDuringASlowCoverWaitsItsTurnAndTheProgramStillCloses
   EXPECT_EQ(Finish(*second), "");  // answered, not left waiting on a song change
   Settle();
 
-  // A click on 下一曲, and a Next that the window's turn during the click's
-  // cover fetch carries out, as it dispatches the bus's messages there.
+  // A click on 下一曲, and a Next that arrives while the click's song change
+  // waits for its cover: the loop goes on, the Next waits for the change.
   const std::size_t covers = station.Requests(Endpoint::Cover).size();
-  bool sent = false;
-  onPump = [&] {
-    if (sent || station.Requests(Endpoint::Cover).size() == covers) return;
-    sent = true;
-    app->commands().Submit(Command::Next);
-    EXPECT_EQ(app->commands().held(), 1u) << "held, not run inside the click";
-  };
   ASSERT_TRUE(app->ui().Click(kNextButton));
-  onPump = nullptr;
-  EXPECT_TRUE(sent);
+  UntilCoverAsked(covers);
+  EXPECT_TRUE(app->lane().busy()) << "the click's handler has the thread";
+  app->commands().Submit(Command::Next);
+  EXPECT_EQ(app->commands().held(), 1u) << "held, not run inside the click";
   Settle();
 
   EXPECT_EQ(station.Requests(Endpoint::Playlist).size() - before, 4u)
@@ -299,18 +300,12 @@ TEST_F(CommandPathTest, ListenerItemsClickedDuringASongChangeRunAfterIt) {
     const std::string before = app->state().currentSong.sid;
 
     const std::size_t covers = station.Requests(Endpoint::Cover).size();
-    bool clicked = false;
-    onPump = [&] {
-      if (clicked || station.Requests(Endpoint::Cover).size() == covers) return;
-      clicked = true;
-      door.heart();
-      EXPECT_EQ(app->commands().held(), 1u) << "held, not run inside the click";
-      EXPECT_FALSE(app->state().radio.heart());
-    };
     ASSERT_TRUE(app->ui().Click(kNextButton));
-    onPump = nullptr;
-    EXPECT_TRUE(clicked);
-    EXPECT_EQ(app->commands().held(), 1u);
+    UntilCoverAsked(covers);
+    ASSERT_TRUE(app->lane().busy());
+    door.heart();
+    EXPECT_EQ(app->commands().held(), 1u) << "held, not run inside the click";
+    EXPECT_FALSE(app->state().radio.heart());
     Settle();
 
     EXPECT_EQ(app->commands().held(), 0u);

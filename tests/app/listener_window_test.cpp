@@ -36,15 +36,24 @@ struct ListenerWindowTest : ::testing::Test {
     options.session.tray = TrayMode::Never;
     app = std::make_unique<Application>(options);
     app->Start();
+    Settle(*app);
+  }
+  void Click(ControlId name) {
+    ASSERT_TRUE(app->ui().Click(name));
+    Settle(*app);
+  }
+  void Submit(Command command) {
+    app->commands().Submit(command);
+    Settle(*app);
   }
 };
 
 TEST_F(ListenerWindowTest, HistoryShowsCopiesAndOpensWhatJustPlayed) {
   // 1010 has "\/" in its texts: the window shows them undone.
   station.QueueSongs({"1001", "1010"});
-  app->ui().Click(kNextButton);
-  ToggleHeart(app->context());  // signed out: kept in the history only
-  app->ui().Click(kNextButton);
+  Click(kNextButton);
+  Submit(Command::Heart);  // signed out: kept in the history only
+  Click(kNextButton);
   app->listener().ShowHistory();
   auto* list = app->listener().historyWindow()->findChild<QTreeWidget*>();
   ASSERT_NE(list, nullptr);
@@ -87,11 +96,12 @@ TEST_F(ListenerWindowTest, TheHeartSitsInFreeSpaceAndFollowsTheSong) {
     ++checked;
   }
   EXPECT_GT(checked, 10);
-  app->ui().Click(kNextButton);
+  Click(kNextButton);
   EXPECT_EQ(heart->text(), QStringLiteral("♡"));
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), heart->mapToGlobal(QPointF(5, 5)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(heart, &press);
+  Settle(*app);
   EXPECT_TRUE(app->state().radio.heart());
   EXPECT_EQ(heart->text(), QStringLiteral("♥"));
 }
@@ -107,13 +117,13 @@ TEST_F(ListenerWindowTest, TheCookieDialogReturnsAtOnceAndItsTextSignsIn) {
   const int channels = static_cast<int>(kChannelItems.size());
   EXPECT_EQ(chooser->count(), channels);
 
-  commands.Submit(Command::AskForCookie);
+  Submit(Command::AskForCookie);
   EXPECT_EQ(commands.held(), 0u);
   EXPECT_FALSE(commands.busy()) << "the dialog holds no turn open";
   QInputDialog* dialog = app->listener().cookieDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
-  commands.Submit(Command::AskForCookie);  // asked again: the same dialog
+  Submit(Command::AskForCookie);  // asked again: the same dialog
   EXPECT_EQ(app->ui().window()->findChildren<QInputDialog*>().size(), 1);
   EXPECT_FALSE(app->state().radio.signedIn());
 
@@ -124,14 +134,14 @@ TEST_F(ListenerWindowTest, TheCookieDialogReturnsAtOnceAndItsTextSignsIn) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(app->listener().cookieDialog(), nullptr);
 
-  commands.Submit(Command::AskForCookie);
+  Submit(Command::AskForCookie);
   dialog = app->listener().cookieDialog();
   ASSERT_NE(dialog, nullptr);
   dialog->setTextValue(
       QStringLiteral("Cookie: bid=Bq7hT2; dbcl2=\"69000001:Xq3v9LxS8gA\"; ck=Zz9"));
   dialog->accept();
+  Settle(*app);
   EXPECT_TRUE(app->state().radio.signedIn());
-  EXPECT_TRUE(app->state().listener.signedIn());
   ASSERT_EQ(chooser->count(), channels + 2);
   EXPECT_EQ(chooser->itemText(channels), QStringLiteral("红心兆赫"));
 
@@ -139,8 +149,9 @@ TEST_F(ListenerWindowTest, TheCookieDialogReturnsAtOnceAndItsTextSignsIn) {
   // channel, and whoever follows the radio hears of it.
   ASSERT_TRUE(app->ui().Press(kChannelLabel));  // the chooser opens
   ASSERT_TRUE(app->ui().Select(kChooser, channels));
+  Settle(*app);
   EXPECT_EQ(app->state().radio.channelId(), "-3");
-  commands.Submit(Command::SignOut);
+  Submit(Command::SignOut);
   EXPECT_FALSE(app->state().radio.signedIn());
   EXPECT_EQ(chooser->count(), channels);
   EXPECT_EQ(app->state().channelId, std::string(kStartChannelId));
@@ -150,16 +161,16 @@ TEST_F(ListenerWindowTest, TheCookieDialogReturnsAtOnceAndItsTextSignsIn) {
 // The history window, once open, follows the songs and the heart as they change.
 TEST_F(ListenerWindowTest, TheOpenHistoryFollowsTheSongsAndTheHeart) {
   station.QueueSongs({"1001", "1002"});
-  app->commands().Submit(Command::ShowHistory);
+  Submit(Command::ShowHistory);
   ASSERT_NE(app->listener().historyWindow(), nullptr);
   auto* list = app->listener().historyWindow()->findChild<QTreeWidget*>();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->topLevelItemCount(), 0);
-  app->ui().Click(kNextButton);
+  Click(kNextButton);
   EXPECT_EQ(list->topLevelItemCount(), 1);
-  app->commands().Submit(Command::Heart);
+  Submit(Command::Heart);
   EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("♥"));
-  app->ui().Click(kNextButton);
+  Click(kNextButton);
   ASSERT_EQ(list->topLevelItemCount(), 2);
   EXPECT_EQ(list->topLevelItem(0)->text(4), QString());
   EXPECT_EQ(list->topLevelItem(1)->text(4), QStringLiteral("♥"));

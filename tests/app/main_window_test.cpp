@@ -12,6 +12,8 @@
 
 #include "app/main_window_layout.h"
 #include "app/window_behaviours.h"
+#include "app/window_commands.h"
+#include "support/run_task.h"
 #include "core/control_ids.h"
 #include "http/http_request.h"
 #include "lyrics/lyric_settings.h"
@@ -48,8 +50,8 @@ class MainWindowTest : public ::testing::Test {
     ctx_ = std::make_unique<Context>(
         Context{state_, *ui_, desktop_, desktop_, desktop_, http_, settingsDirectory_});
     ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this] { OnMainWindowClosing(*ctx_); });
-    BindWindowBehaviours(*ctx_);
-    OnMainWindowCreated(*ctx_);
+    window_ = std::make_unique<WindowCommands>(*ctx_);
+    ASSERT_TRUE(RunTask(OnMainWindowCreated(*ctx_)));
   }
 
   std::string SettingsPath() const { return settingsDirectory_ + "/gcsz.ini"; }
@@ -102,6 +104,7 @@ class MainWindowTest : public ::testing::Test {
   FakeHttpGetter http_;
   std::unique_ptr<QtUi> ui_;
   std::unique_ptr<Context> ctx_;
+  std::unique_ptr<WindowCommands> window_;
 };
 
 TEST_F(MainWindowTest, OpensIdleWithTheStationUp) {
@@ -195,8 +198,8 @@ TEST(MainWindowCreation, StepsInOrder) {
     EXPECT_EQ(ui.Caption(kChannelLabel), "");
     checkedInWait = true;
   };
-  state.overlayShown = "123";
-  OnMainWindowCreated(ctx);
+  state.radio.SetLyricsShown(true);
+  RunNow(OnMainWindowCreated(ctx));
   EXPECT_TRUE(checkedInWait);
   EXPECT_EQ(ui.Height(Ui::kWindow), 240);
   EXPECT_EQ(state.overlayShown, "");

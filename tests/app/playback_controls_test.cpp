@@ -7,7 +7,8 @@
 #include "core/channels.h"
 #include "core/control_ids.h"
 #include "http/http_request.h"
-#include "service/song_test_rig.h"
+#include "app/window_commands.h"
+#include "support/song_test_rig.h"
 #include "station/station.h"
 
 namespace orvane {
@@ -15,11 +16,11 @@ namespace {
 
 struct ControlsTest : ::testing::Test {
   SongRig rig;
+  WindowCommands window{rig.ctx};
   void SetUp() override {
     auto& chooser = rig.c(kChooser);
     for (const ChannelItem& item : kChannelItems) chooser.items.emplace_back(item.text);
     chooser.selected = 0;
-    BindPlaybackControls(rig.ctx);
   }
   void Fire(ControlId name, UiEvent event) { ASSERT_TRUE(rig.ui.Fire(name, event)); }
   void Choose(int index) {
@@ -70,7 +71,7 @@ TEST_F(ControlsTest, PauseBeforeAnySongStillSwaps) {
 TEST_F(ControlsTest, SeparatorWhilePausedShowsThePauseButtonOnly) {
   rig.LoadSomething();
   Fire(kPauseButton, UiEvent::Clicked);
-  rig.state.channelId = "7";
+  rig.state.radio.SetChannelId("7");
   OpenPopups();
   rig.ui.SetLeft(kSettingsPanel, 430);
   Choose(11);

@@ -34,6 +34,7 @@ struct TrayMenuTest : ::testing::Test {
     options.session.tray = TrayMode::Always;
     app = std::make_unique<Application>(options);
     app->Start();
+    Settle(*app);
     tray = app->session().tray();
     ASSERT_NE(tray, nullptr);
   }
@@ -48,7 +49,7 @@ struct TrayMenuTest : ::testing::Test {
   void Pick(const char* text) {
     for (QAction* a : tray->menu()->actions())
       if (a->text() == QString::fromUtf8(text)) a->trigger();
-    QCoreApplication::processEvents();  // the items act once the menu has closed
+    Settle(*app);  // the items act from the event loop, once the menu has closed
   }
   bool PausedLook() {
     return app->ui().Visible(kContinueButton) && !app->ui().Visible(kPauseButton);
@@ -103,7 +104,8 @@ TEST_F(TrayMenuTest, ListenerItemsFollowTheSignIn) {
                                                "最近播放…", "退出登录"}));
   for (QAction* a : listener->actions())
     if (a->text() == QStringLiteral("退出登录")) a->trigger();
-  EXPECT_FALSE(app->state().listener.signedIn());
+  Settle(*app);
+  EXPECT_FALSE(app->state().radio.signedIn());
   EXPECT_FALSE(QFile::exists(dir.filePath("session")));
 }
 

@@ -1,4 +1,5 @@
 #include "app/window_behaviours.h"
+#include "app/window_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +184,7 @@ class WindowBehavioursTest : public ::testing::Test {
     ui_.control(kVolumeSlider).visible = false;
     ui_.control(kVolumeSlider).slider = 100;
     ui_.control(kDockTimer);
-    BindWindowBehaviours(ctx_);
+    ui_.SetPeriod(kDockTimer, kDockTimerMs);  // as the application starts it
   }
 
   ProgramState state_;
@@ -194,6 +195,7 @@ class WindowBehavioursTest : public ::testing::Test {
   FakeHttpGetter http_;
   Context ctx_{state_, ui_, screen_, clipboard_, shell_, http_, "/nonexistent"};
   RecordingPlayer* player_ = nullptr;
+  WindowCommands window_{ctx_};
 };
 
 TEST_F(WindowBehavioursTest, DockingTimerRunsAtTenPerSecond) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when a folder of src/ includes a folder above it.
+"""Fails when a folder of src/ includes a folder above it, or when product
+code waits on the user-interface thread by running events inside a handler.
 
 Each folder has a rank; a file may include headers of its own folder and of
 folders of a lower rank, never of its own rank or above. Folders of one rank
@@ -25,12 +26,26 @@ RANKS = {
     "http": 3,
     "player": 3,
     "overlay": 3,
-    "service": 4,
-    "lyrics": 5,
-    "app": 6,
+    "service": 4,  # URLs, extraction and requests: no window, no files
+    "radio": 5,  # the song sequencer, the retry, the song-end tick
+    "lyrics": 6,
+    "app": 7,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+# A handler that waits suspends (a coroutine) and returns to the one event
+# loop; nothing in the product runs events inside itself or blocks on Qt's
+# own waits. The one event loop is Application::Run's QApplication::exec().
+NESTED_WAIT = re.compile(
+    r"\bQEventLoop\b|\bprocessEvents\b|\bWaitForMoreEvents\b|(?:\.|->)exec\s*\(|"
+    r"\bwaitForFinished\b|\bwaitFor(?:ReadyRead|BytesWritten|Connected|Disconnected)\b|"
+    r"\bQDBus::Block(?:WithGui)?\b")
+ONE_LOOP = "app/application.cpp"
+
+# GCC 12 miscompiles co_await inside a conditional or a short-circuit
+# expression (a value destroyed twice): await in a statement of its own.
+CONDITIONAL_AWAIT = re.compile(r"(?:\?|&&|\|\|)[^;\n]*\bco_await\b|\bco_await\b[^;\n]*(?:\?|&&|\|\|)")
 
 
 def folder_of(relative: str) -> str | None:
@@ -41,6 +56,12 @@ def folder_of(relative: str) -> str | None:
             if best is None or len(folder) > len(best):
                 best = folder
     return best
+
+
+def strip_comments(text: str) -> str:
+    """The text with // and /* */ comments blanked, lines kept in place."""
+    text = re.sub(r"/\*.*?\*/", lambda m: re.sub(r"[^\n]", " ", m.group(0)), text, flags=re.S)
+    return re.sub(r"//[^\n]*", "", text)
 
 
 def check(src: pathlib.Path) -> list[str]:
@@ -56,6 +77,15 @@ def check(src: pathlib.Path) -> list[str]:
             faults.append(f"{relative}: folder has no place in the layer order")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
+        code = strip_comments(text)
+        for m in NESTED_WAIT.finditer(code):
+            line_no = code.count("\n", 0, m.start()) + 1
+            if relative == ONE_LOOP and "QApplication::exec" in code.splitlines()[line_no - 1]:
+                continue
+            faults.append(f"{relative}:{line_no}: a wait that runs events or blocks ({m.group(0)})")
+        for m in CONDITIONAL_AWAIT.finditer(code):
+            line_no = code.count("\n", 0, m.start()) + 1
+            faults.append(f"{relative}:{line_no}: co_await inside a conditional expression")
         for line_no, target in ((text.count("\n", 0, m.start()) + 1, m.group(1))
                                 for m in INCLUDE.finditer(text)):
             if not (src / target).exists():
@@ -77,7 +107,7 @@ def main() -> int:
     if faults:
         print(f"layering: {len(faults)} include(s) against the layer order")
         return 1
-    print("layering: every include points down")
+    print("layering: every include points down, and nothing waits inside a handler")
     return 0
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The layering check must fail on an upward include and on an unranked folder:
-each is planted in a copy of the source tree."""
+"""The layering check must fail on an upward include, an unranked folder, an
+event loop run inside a handler and a co_await in a conditional: each is
+planted in a copy of the source tree."""
 import pathlib
 import shutil
 import subprocess
@@ -14,6 +15,10 @@ PLANTS = [
     ("service/site_url.h", '#include "app/application.h"\n'),
     ("http/http_request.h", '#include "overlay/lyrics_window.h"\n'),
     ("newroom/thing.h", "#pragma once\n"),
+    ("app/keyboard.cpp", "void Spin() { QCoreApplication::processEvents(); }\n"),
+    ("lyrics/lyric_settings.cpp", "void Ask(QDialog* d) { d->exec(); }\n"),
+    ("radio/song_sequencer.cpp",
+     "Task<int> F(bool b) { int v = b ? co_await G() : 0; co_return v; }\n"),
 ]
 
 

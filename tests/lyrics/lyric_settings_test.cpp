@@ -1,4 +1,5 @@
 #include "lyrics/lyric_settings.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -288,8 +289,7 @@ TEST_F(LyricSettingsTest, ApplyRendersEachStepWaitsSavesAndClosesThePanel) {
     EXPECT_FALSE(fs::exists(Path()));
     EXPECT_EQ(ui_.Left(kSettingsPanel), 182);
   };
-  ASSERT_NO_FATAL_FAILURE(BindLyricSettings(ctx_));
-  ASSERT_TRUE(ui_.Fire(kApplyButton, UiEvent::Clicked));
+  RunNow(ApplyLyricSettings(ctx_));
   EXPECT_EQ(log_,
             (std::vector<std::string>{"SetFont(楷体,60,100)", "Render", "wait 60",
                                       "SetTextStyle(16711680,65535,0,1)", "Render", "wait 60"}));
@@ -299,10 +299,9 @@ TEST_F(LyricSettingsTest, ApplyRendersEachStepWaitsSavesAndClosesThePanel) {
 }
 
 TEST_F(LyricSettingsTest, LyricsButtonAlternatesAndHidesTheSlider) {
-  BindLyricSettings(ctx_);
   for (int press = 0; press < 4; ++press) {
     ui_.SetVisible(kVolumeSlider, true);
-    ui_.Fire(kLyricsButton, UiEvent::Clicked);
+    ToggleOverlay(ctx_);
     EXPECT_FALSE(ui_.Visible(kVolumeSlider));
     EXPECT_EQ(state_.overlayShown, press % 2 == 0 ? "123" : "");
   }

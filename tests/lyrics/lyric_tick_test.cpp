@@ -8,8 +8,9 @@
 
 #include "core/control_ids.h"
 #include "player/media_player.h"
-#include "service/song_sequencer.h"
-#include "service/song_test_rig.h"
+#include "radio/song_sequencer.h"
+#include "support/run_task.h"
+#include "support/song_test_rig.h"
 
 namespace orvane {
 namespace {
@@ -24,7 +25,6 @@ struct LyricTickTest : ::testing::Test {
   void SetUp() override {
     rig.LoadSomething();
     rig.ui.SetPeriod(kLyricTimer, 500);
-    BindLyricTimer(rig.ctx);
     rig.state.currentSong.lyricResponse = kLyric;
     rig.state.currentSong.lyricText = "[00:21.00]first line" LE "[01:05.37]second line" LE;
     rig.ui.SetCaption(kLyricLabel, "Title - Artist");
@@ -34,7 +34,7 @@ struct LyricTickTest : ::testing::Test {
     rig.media->position = position;
     rig.media->duration = duration;
   }
-  void Tick() { ASSERT_TRUE(rig.ui.Fire(kLyricTimer, UiEvent::Tick)); }
+  void Tick() { RunNow(LyricTick(rig.ctx, RetryClock::now())); }
 };
 
 TEST_F(LyricTickTest, EndedStatesStopTheTimerAndRequestTheNextSongOnce) {
@@ -43,7 +43,7 @@ TEST_F(LyricTickTest, EndedStatesStopTheTimerAndRequestTheNextSongOnce) {
     r.LoadSomething();
     r.ui.SetPeriod(kLyricTimer, 500);
     r.media->state = state;
-    LyricTick(r.ctx);
+    RunNow(LyricTick(r.ctx, RetryClock::now()));
     // One song requested (one new stream), and the timer was stopped before
     // the sequencer started it again.
     EXPECT_EQ(std::count_if(r.media->calls.begin(), r.media->calls.end(),
@@ -149,7 +149,7 @@ TEST_F(LyricTickTest, ResponsesWithoutTimedLines) {
     r.media->state = kPlayStatePlaying;
     r.media->position = 30;
     r.media->duration = 200;
-    for (int tick = 0; tick < 2; ++tick) LyricTick(r.ctx);
+    for (int tick = 0; tick < 2; ++tick) RunNow(LyricTick(r.ctx, RetryClock::now()));
     EXPECT_EQ(r.c(kLyricLabel).caption, c.want) << c.name;
     EXPECT_EQ(r.c(kTimeLabel).caption, "00:30 | 03:20") << c.name;
     if (c.want == "Title - Artist") {
@@ -174,10 +174,10 @@ int SongsAsked(const SongRig& r) {
                                         [](const std::string& s) { return s.rfind("SetUrl:", 0) == 0; }));
 }
 
-TEST(RetryDelayTest, FirstTwoFailuresGoOnAtOnceThenTheWaitDoublesUpToAMinute) {
+TEST(RetryDelayTest, FirstTwoFailuresGoOnAtOnceThenTheWaitDoublesUpToHalfAMinute) {
   const std::pair<int, long long> table[] = {{0, 0},     {1, 0},     {2, 0},     {3, 2000},
-                                             {4, 4000},  {5, 8000},  {6, 16000}, {7, 32000},
-                                             {8, 60000}, {9, 60000}, {40, 60000}};
+                                             {4, 4000},  {5, 8000},  {6, 16000}, {7, 30000},
+                                             {8, 30000}, {9, 30000}, {40, 30000}};
   for (const auto& [failed, ms] : table) EXPECT_EQ(RetryDelay(failed).count(), ms) << failed;
   EXPECT_EQ(RetryText(std::chrono::milliseconds(1500)), "暂时连不上电台，2秒后重试");
   EXPECT_EQ(RetryText(std::chrono::milliseconds(0)), "暂时连不上电台，1秒后重试");
@@ -194,25 +194,26 @@ struct BackoffTest : ::testing::Test {
   // The tick as LyricTick runs it, at a time of the test's choosing.
   void TickAt(double seconds) {
     const auto now = t0 + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    if (r.state.retry.waiting)
-      ContinueWaiting(r.ctx, now);
+    if (Waiting())
+      RunNow(ContinueWaiting(r.ctx, now));
     else if (r.media->state == kPlayStatePlaying)
       NoteSongPlaying(r.ctx);
     else
-      SongOver(r.ctx, now);
+      RunNow(SongOver(r.ctx, now));
   }
+  bool Waiting() const { return r.state.radio.play() == PlayState::Waiting; }
 };
 
 TEST_F(BackoffTest, ThirdFailedSongWaitsAndSaysWhenTheNextTryComes) {
   TickAt(0.0);
   TickAt(0.5);
   EXPECT_EQ(SongsAsked(r), 2) << "the first two failures move on at once";
-  EXPECT_TRUE(r.c(kIndicator).animation);
+  EXPECT_TRUE(r.state.radio.indicatorRunning());
 
   TickAt(1.0);  // the third failure
   EXPECT_EQ(SongsAsked(r), 2);
-  EXPECT_TRUE(r.state.retry.waiting);
-  EXPECT_FALSE(r.c(kIndicator).animation) << "the indicator stops while waiting";
+  EXPECT_TRUE(Waiting());
+  EXPECT_FALSE(r.state.radio.indicatorRunning()) << "the indicator stops while waiting";
   EXPECT_EQ(r.c(kLyricTimer).period, 500) << "the ticks count down";
   EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，2秒后重试");
   EXPECT_EQ(r.overlay->texts.back(), "暂时连不上电台，2秒后重试");
@@ -222,7 +223,7 @@ TEST_F(BackoffTest, ThirdFailedSongWaitsAndSaysWhenTheNextTryComes) {
   EXPECT_EQ(SongsAsked(r), 2);
   TickAt(3.0);
   EXPECT_EQ(SongsAsked(r), 3) << "tried again when the wait is over";
-  EXPECT_TRUE(r.c(kIndicator).animation);
+  EXPECT_TRUE(r.state.radio.indicatorRunning());
 
   TickAt(3.5);  // fourth failure: 4 s
   EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，4秒后重试");
@@ -234,18 +235,18 @@ TEST_F(BackoffTest, ThirdFailedSongWaitsAndSaysWhenTheNextTryComes) {
 
 TEST_F(BackoffTest, RequestsOverAMinuteOfAnUnreachableService) {
   for (double t = 0; t <= 60.0; t += 0.5) TickAt(t);
-  // Asked for at 0, 0.5, 3, 7.5, 16 and 32.5 s; the next comes at 65 s. With
+  // Asked for at 0, 0.5, 3, 7.5, 16 and 32.5 s; the next comes at 63 s. With
   // the click that asked for the first song: seven playlist requests a minute.
   EXPECT_EQ(SongsAsked(r), 6);
 }
 
 TEST_F(BackoffTest, SongThatPlaysOrTheUsersChoiceEndsTheBackoff) {
   for (double t = 0; t <= 1.0; t += 0.5) TickAt(t);
-  ASSERT_TRUE(r.state.retry.waiting);
+  ASSERT_TRUE(Waiting());
   // The next-song button or a channel choice: asked for at once.
-  PlayNextSong(r.ctx);
+  RunNow(PlayNextSong(r.ctx));
   EXPECT_EQ(SongsAsked(r), 3);
-  EXPECT_FALSE(r.state.retry.waiting);
+  EXPECT_FALSE(Waiting());
   EXPECT_EQ(r.state.retry.failedSongs, 0);
 
   // Two more failures, then a song that plays: the count starts afresh.
@@ -256,16 +257,15 @@ TEST_F(BackoffTest, SongThatPlaysOrTheUsersChoiceEndsTheBackoff) {
   r.media->state = kPlayStateStopped;  // it ended after playing
   TickAt(3.0);
   EXPECT_EQ(r.state.retry.failedSongs, 0);
-  EXPECT_FALSE(r.state.retry.waiting);
+  EXPECT_FALSE(Waiting());
   EXPECT_EQ(SongsAsked(r), 6);
 }
 
 TEST_F(BackoffTest, LyricTickHoldsTheNextSongBackWhileWaiting) {
-  BindLyricTimer(r.ctx);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.ui.Fire(kLyricTimer, UiEvent::Tick));
-  EXPECT_TRUE(r.state.retry.waiting);
+  for (int i = 0; i < 3; ++i) RunNow(LyricTick(r.ctx, RetryClock::now()));
+  EXPECT_TRUE(Waiting());
   const int asked = SongsAsked(r);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.ui.Fire(kLyricTimer, UiEvent::Tick));
+  for (int i = 0; i < 3; ++i) RunNow(LyricTick(r.ctx, RetryClock::now()));
   EXPECT_EQ(SongsAsked(r), asked) << "ticks within the 2 s wait ask for nothing";
 }
 

@@ -1,6 +1,7 @@
 // The listener's requests over a fake request component: the report URL, the
-// session going out and coming back through the cookie store, and what a
-// service that ends the session leaves behind.
+// session going out and coming back through the cookie store, and a service
+// that ends the session. Where the session is kept between runs is
+// app/session_keeper's (tests/app/session_keeper_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "player/media_player.h"
 #include "service/listener_requests.h"
 #include "service/service_requests.h"
+#include "support/run_task.h"
 
 namespace orvane {
 namespace {
@@ -36,9 +38,8 @@ struct ListenerRequestsTest : ::testing::Test {
     dir = tmpl;
     state.httpRequest = std::make_unique<HttpRequest>(component);
     state.service.api = "https://api.test";
-    state.channelId = "-3";
+    state.radio.SetChannelId("-3");
     state.currentSong.sid = "1001";
-    state.listener.sessionPath = (dir / "session").string();
   }
   void TearDown() override { fs::remove_all(dir); }
   std::vector<std::string> CookiesSent() const {
@@ -61,14 +62,14 @@ TEST_F(ListenerRequestsTest, ReportUrlTakesThePlaceOfTypeN) {
   EXPECT_EQ(ReportUrl(state, 'b', 73.25),
             "https://api.test/j/v2/playlist?channel=-3&kbps=128&client=s%3Amainsite%7Cy%3A3.0"
             "&app_name=radio_website&version=100&type=b&sid=1001&pt=73.2");
-  EXPECT_EQ(SendReport(state, 'r', 1.0), "") << "signed out nothing is sent";
+  EXPECT_EQ(RunTask(SendReport(state, 'r', 1.0)), "") << "signed out nothing is sent";
   EXPECT_TRUE(component->opens.empty());
 }
 
 TEST_F(ListenerRequestsTest, SignedOutRequestsCarryNoCookie) {
   component->headers = "Set-Cookie: bid=zzz; path=/\r\n";
-  FetchChannelInfo(state);
-  FetchPlaylist(state);
+  RunTask(FetchChannelInfo(state));
+  RunTask(FetchPlaylist(state));
   EXPECT_EQ(component->opens.size(), 2u);
   EXPECT_TRUE(CookiesSent().empty());
   EXPECT_EQ(state.httpRequest->cookies(), "") << "nothing is taken back either";
@@ -76,26 +77,23 @@ TEST_F(ListenerRequestsTest, SignedOutRequestsCarryNoCookie) {
 }
 
 TEST_F(ListenerRequestsTest, TheSessionGoesOutAndItsCookiesComeBack) {
+  int sessionNotices = 0;
+  state.radio.Follow([&](unsigned changes) { sessionNotices += (changes & kSessionChanged) != 0; });
   KeepSession(state, kSession);
-  struct stat st {};
-  ASSERT_EQ(::lstat(state.listener.sessionPath.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(state.radio.signedIn());
+  EXPECT_EQ(sessionNotices, 1);
 
   // The answer renews ck and tries to slip in a cookie of its own.
   component->headers =
       "Set-Cookie: ck=K1; Domain=.douban.com; Path=/\r\nSet-Cookie: other=1\r\n";
   component->text = R"({"r":0,"song":[{"sid":"1001","sha256":"x","singers":[],"like":1,"artist":"a"}]})";
-  const PlaylistSong song = FetchPlaylist(state);
-  (void)song;
+  RunTask(FetchPlaylist(state));
   ASSERT_EQ(CookiesSent(), std::vector<std::string>{kSession});
   EXPECT_EQ(state.listener.session, "dbcl2=\"69000001:Xq3v9LxS8gA\";ck=K1;bid=Bq7hT2;");
   EXPECT_TRUE(state.radio.heart()) << "like:1 shows in the heart";
-  std::ifstream kept(state.listener.sessionPath);
-  std::string onDisk;
-  std::getline(kept, onDisk);
-  EXPECT_EQ(onDisk, state.listener.session);
+  EXPECT_EQ(sessionNotices, 2) << "whoever keeps the session hears of the new ck";
 
-  EXPECT_TRUE(ReportTaken(SendReport(state, 'r', 2.0)));
+  EXPECT_TRUE(ReportTaken(RunTask(SendReport(state, 'r', 2.0))));
   EXPECT_EQ(component->opens.back().url.substr(component->opens.back().url.find("&type=")),
             "&type=r&sid=1001&pt=2.0");
 }
@@ -103,11 +101,11 @@ TEST_F(ListenerRequestsTest, TheSessionGoesOutAndItsCookiesComeBack) {
 TEST_F(ListenerRequestsTest, AServiceThatEndsTheSessionSignsTheListenerOut) {
   KeepSession(state, kSession);
   component->headers = "Set-Cookie: dbcl2=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT\r\n";
-  FetchLyric(state);
-  EXPECT_FALSE(state.listener.signedIn());
+  RunTask(FetchLyric(state));
+  EXPECT_FALSE(state.radio.signedIn());
+  EXPECT_EQ(state.listener.session, "");
   EXPECT_EQ(state.httpRequest->cookies(), "");
-  EXPECT_FALSE(fs::exists(state.listener.sessionPath));
-  FetchLyric(state);
+  RunTask(FetchLyric(state));
   EXPECT_EQ(CookiesSent().size(), 1u) << "the next request goes out anonymous";
 }
 

@@ -10,6 +10,7 @@
 #include "platform/net/curl_http_getter.h"
 #include "player/media_player.h"
 #include "service/service_requests.h"
+#include "support/run_task.h"
 #include "station/station.h"
 
 namespace orvane {
@@ -28,7 +29,7 @@ class ServiceFetchTest : public ::testing::Test {
     state_.service.api = station_.BaseUrl();
     state_.service.music = station_.BaseUrl();
     state_.httpRequest = std::make_unique<HttpRequest>();
-    state_.channelId = "-10";
+    state_.radio.SetChannelId("-10");
   }
   Station station_;
   ProgramState state_;
@@ -37,8 +38,8 @@ class ServiceFetchTest : public ::testing::Test {
 TEST_F(ServiceFetchTest, ChannelInfoSetsTheChannelName) {
   for (const char* id : {"-10", "1"}) {
     SCOPED_TRACE(id);
-    state_.channelId = id;
-    FetchChannelInfo(state_);
+    state_.radio.SetChannelId(id);
+    RunTask(FetchChannelInfo(state_));
     std::string expected;
     for (const auto& channel : station::Channels())
       if (channel.id == id) expected = channel.name;
@@ -54,7 +55,7 @@ TEST_F(ServiceFetchTest, PlaylistAndLyricLandInTheirDestinations) {
   const station::SongFixture& song = Station::Songs().front();
   station_.QueueSongs({song.sid});
 
-  const PlaylistSong fetched = FetchPlaylist(state_);
+  const PlaylistSong fetched = RunTask(FetchPlaylist(state_));
   EXPECT_EQ(fetched.albumtitle, song.albumtitle);
   EXPECT_EQ(fetched.title, song.title);
   EXPECT_EQ(fetched.artist, song.artist);
@@ -69,10 +70,10 @@ TEST_F(ServiceFetchTest, PlaylistAndLyricLandInTheirDestinations) {
       << fetched.picture;
   EXPECT_TRUE(ContainsText(fetched.url, "\\/"));
   CurlHttpGetter getter;
-  EXPECT_FALSE(getter.Get(fetched.url).empty());
-  EXPECT_FALSE(getter.Get(fetched.picture).empty());
+  EXPECT_FALSE(RunTask(getter.Get(fetched.url)).empty());
+  EXPECT_FALSE(RunTask(getter.Get(fetched.picture)).empty());
 
-  FetchLyric(state_);
+  RunTask(FetchLyric(state_));
   EXPECT_EQ(state_.currentSong.lyricResponse, song.lyricResponse);
   const auto lyric = station_.Requests(station::Endpoint::Lyric);
   ASSERT_EQ(lyric.size(), 1u);
@@ -85,15 +86,15 @@ TEST_F(ServiceFetchTest, PlaylistAndLyricLandInTheirDestinations) {
 }
 
 TEST_F(ServiceFetchTest, NetworkDownEmptiesEveryDestination) {
-  state_.channelName = "old";
+  state_.radio.SetChannelName("old");
   CurrentSong& current = state_.currentSong;
   current.sid = current.ssid = current.kbps = current.album = "old";
   current.lyricResponse = current.lyricText = "old";
   station_.Stop();
 
-  FetchChannelInfo(state_);
-  const PlaylistSong fetched = FetchPlaylist(state_);
-  FetchLyric(state_);
+  RunTask(FetchChannelInfo(state_));
+  const PlaylistSong fetched = RunTask(FetchPlaylist(state_));
+  RunTask(FetchLyric(state_));
 
   EXPECT_EQ(state_.channelName, "");
   EXPECT_EQ(fetched.albumtitle, "");

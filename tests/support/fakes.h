@@ -45,10 +45,12 @@ class FakeHttpGetter : public HttpGetter {
  public:
   std::map<std::string, std::string, std::less<>> bodies;
   std::vector<std::string> requested;
-  std::string Get(std::string_view url) override {
+  // Answers at once: a handler awaiting it does not suspend.
+  Task<std::string> Get(std::string url) override {
     requested.emplace_back(url);
     auto it = bodies.find(url);
-    return it == bodies.end() ? std::string() : it->second;
+    std::string body = it == bodies.end() ? std::string() : it->second;
+    co_return body;
   }
 };
 

@@ -34,7 +34,8 @@
 #include "core/control_ids.h"
 #include "json_writer.h"
 #include "platform/formats/text.h"
-#include "platform/net/transfer_wait.h"
+#include "app/session_keeper.h"
+#include "platform/async/lane.h"
 #include "core/window_metrics.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/session/mpris_service.h"
@@ -82,7 +83,36 @@ long long NowMs() {
   return clock.elapsed();
 }
 
+// A command's handler ends in time whatever the network does (the action
+// budget); past this the driver gives up waiting and goes on.
+constexpr int kSettleLimitMs = kActionBudgetMs + 5000;
+
 }  // namespace
+
+Driver::Driver(Application& app, std::ostream& out, station::Station* station, bool timing)
+    : app_(app), out_(out), station_(station), timing_(timing) {
+  app_.SetOnClosing([this](bool handlerWaiting) { closedDuringHandler_ = handlerWaiting; });
+  // The start's own handler (the channel, the kept session) before the first command.
+  Settle();
+  QElapsedTimer t;
+  t.start();
+  while (!app_.sessionKeeper().settled() && t.elapsed() < 3000) Wait(5);
+}
+
+void Driver::Settle() {
+  QElapsedTimer t;
+  t.start();
+  Lane& lane = app_.lane();
+  while (!app_.closed() && !lane.quiet() && t.elapsed() < kSettleLimitMs) {
+    QEventLoop loop;
+    lane.SetOnQuiet([&loop] { loop.quit(); });
+    // Also wakes now and then: a close or a give-up needs no quiet lane.
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    lane.SetOnQuiet(nullptr);
+  }
+  QCoreApplication::processEvents();
+}
 
 void Driver::Later(const std::vector<std::string>& w) {
   long long ms = 0;
@@ -91,7 +121,6 @@ void Driver::Later(const std::vector<std::string>& w) {
   if (w.size() < 3 || !ToInt(w[1], ms) || ms < 0 || !(shot || close))
     return Error("usage: later MS shot DIR | later MS close");
   later_.push_back({NowMs() + ms, std::vector<std::string>(w.begin() + 2, w.end())});
-  // Outside a request a timer brings it; during one, the request's pump does.
   QTimer::singleShot(static_cast<int>(ms), app_.ui().window(), [this] { RunDue(); });
 }
 
@@ -141,19 +170,6 @@ void Driver::AskToClose() {
   QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
 }
 
-void Driver::OnRequestPump() {
-  RunDue();
-}
-
-void Driver::OnCloseDuringRequest() {
-  JsonWriter j;
-  j.BeginObject().Key("exit").Int(0);
-  if (closeAskedMs_ >= 0) j.Key("closeMs").Int(NowMs() - closeAskedMs_);
-  j.Key("duringRequest").Bool(true).EndObject();
-  out_ << j.str() << std::endl;
-  out_.flush();
-}
-
 void Driver::Requests(const std::vector<std::string>& w) {
 #ifdef ORVANE_HAVE_STATION
   station::Endpoint endpoint{};
@@ -182,6 +198,8 @@ bool Driver::EndAfterClose() {
   JsonWriter j;
   j.BeginObject().Key("exit").Int(exitCode_);
   if (closeAskedMs_ >= 0) j.Key("closeMs").Int(NowMs() - closeAskedMs_);
+  // A handler was waiting (for a request) when the window closed: it was called off.
+  if (closedDuringHandler_) j.Key("duringRequest").Bool(true);
   j.EndObject();
   out_ << j.str() << std::endl;
   return false;
@@ -211,10 +229,7 @@ void Driver::Action(const std::vector<std::string>& w, const std::string& line) 
     return Error("unknown action: " + line);
   }
   // Held behind a handler that has the thread, the command runs once it ends.
-  QElapsedTimer t;
-  t.start();
-  while (!app_.closed() && commands.held() > 0 && t.elapsed() < kActionBudgetMs + 5000) Wait(5);
-  QCoreApplication::processEvents();
+  Settle();
   if (name == "history") History();
 }
 
@@ -290,20 +305,29 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
   QtUi& ui = app_.ui();
   const std::string& cmd = w[0];
   long long a = 0, b = 0;
+  // Input runs what it starts to its end before the next command, as a
+  // user who waits for the window to answer.
   if (cmd == "click" && w.size() == 2) {
     ui.Click(ControlNamed(w[1]));
+    Settle();
   } else if (cmd == "press" && w.size() == 2) {
     ui.Press(ControlNamed(w[1]));
+    Settle();
   } else if (cmd == "release" && w.size() == 2) {
     ui.Release(ControlNamed(w[1]));
+    Settle();
   } else if (cmd == "select" && w.size() == 3 && ToInt(w[2], a)) {
     ui.Select(ControlNamed(w[1]), static_cast<int>(a));
+    Settle();
   } else if (cmd == "slide" && w.size() == 3 && ToInt(w[2], a)) {
     ui.Slide(ControlNamed(w[1]), static_cast<int>(a));
+    Settle();
   } else if (cmd == "check" && w.size() == 3 && ToInt(w[2], a)) {
     ui.CheckBox(ControlNamed(w[1]), a != 0);
+    Settle();
   } else if (cmd == "colour" && w.size() == 3 && ToInt(w[2], a)) {
     ui.PickColour(ControlNamed(w[1]), static_cast<std::int32_t>(a));
+    Settle();
   } else if (cmd == "wait" && w.size() == 2 && ToInt(w[1], a)) {
     Wait(static_cast<int>(a));
   } else if (cmd == "pointer" && w.size() == 3 && ToInt(w[1], a) && ToInt(w[2], b)) {
@@ -327,6 +351,7 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
     Fault(w);
   } else if (cmd == "key" && w.size() == 2) {
     Key(w[1]);
+    Settle();
   } else if (cmd == "focus" && w.size() == 1) {
     Focus();
   } else if (cmd == "minimize" && w.size() == 1) {
@@ -334,6 +359,7 @@ bool Driver::Run(const std::vector<std::string>& w, const std::string& line) {
     QCoreApplication::processEvents();
   } else if (cmd == "tray" && w.size() == 2) {
     Tray(w[1]);
+    Settle();
   } else if (cmd == "instance" && w.size() == 1) {
     Instance();
   } else if (cmd == "stats" && w.size() == 1) {
@@ -641,7 +667,7 @@ void Driver::Dump() {
   for (const std::string& url : app_.desktop().OpenedUrls()) j.String(url);
   j.EndArray();
   j.Key("settingsFile").String(app_.settingsPath());
-  j.Key("signedIn").Bool(st.listener.signedIn());
+  j.Key("signedIn").Bool(st.radio.signedIn());
   j.Key("heart").Bool(st.radio.heart());
   j.EndObject();
   out_ << j.str() << std::endl;

@@ -18,16 +18,14 @@ class Driver {
   // `station` is the in-process station when the driver started one (the
   // `fault` command needs it); `timing` prints each command's duration.
   Driver(Application& app, std::ostream& out, station::Station* station = nullptr,
-         bool timing = false)
-      : app_(app), out_(out), station_(station), timing_(timing) {}
+         bool timing = false);
   // Runs one command line; returns false after `close` (the script ends).
   bool Execute(const std::string& line);
   void Dump();
   int exitCode() const { return exitCode_; }
-  // The application's hooks while a request runs: `later` commands fall due
-  // there too, and a close that ends the process prints the exit first.
-  void OnRequestPump();
-  void OnCloseDuringRequest();
+  // Runs the event loop until the program is quiet: no handler has the
+  // thread, nothing is held (what a command started has run to its end).
+  void Settle();
 
  private:
   void Wait(int ms);
@@ -49,13 +47,14 @@ class Driver {
   void History();
   bool EndAfterClose();
 
-  struct Pending {
+  struct LaterCommand {
     long long dueMs;
     std::vector<std::string> words;  // "shot DIR" or "close"
     bool done = false;
   };
-  std::vector<Pending> later_;
+  std::vector<LaterCommand> later_;
   long long closeAskedMs_ = -1;
+  bool closedDuringHandler_ = false;
 
   Application& app_;
   std::ostream& out_;

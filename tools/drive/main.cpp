@@ -119,13 +119,6 @@ int main(int argc, char** argv) {
   options.nullAudio = !audio;
   if (tray) options.session.tray = orvane::TrayMode::Always;
   options.recordUrls = true;
-  orvane::drive::Driver* active = nullptr;
-  options.onRequestPump = [&active] {
-    if (active) active->OnRequestPump();
-  };
-  options.onCloseDuringRequest = [&active] {
-    if (active) active->OnCloseDuringRequest();
-  };
 
   // As the product does, when asked: a second start raises the first and ends.
   orvane::Application* first = nullptr;
@@ -155,7 +148,6 @@ int main(int argc, char** argv) {
       inProcess = local.get();
 #endif
       orvane::drive::Driver driver(app, std::cout, inProcess, timing);
-      active = &driver;
       std::string line;
       bool running = true;
       while (running && std::getline(std::cin, line)) running = driver.Execute(line);

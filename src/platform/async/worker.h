@@ -34,7 +34,12 @@ auto OnWorker(F work) -> Task<std::invoke_result_t<F&, std::stop_token>> {
         }
       },
       stop);
-  co_return co_await result;
+  if constexpr (std::is_void_v<R>) {
+    co_await result;
+  } else {
+    R value = co_await result;
+    co_return value;
+  }
 }
 
 }  // namespace orvane

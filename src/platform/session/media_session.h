@@ -35,6 +35,7 @@ class MediaRequests {
   virtual void Play() = 0;
   virtual void Pause() = 0;
   virtual void PlayPause() = 0;
+  virtual void Stop() = 0;
   virtual void SetVolume(double volume) = 0;  // already within 0.0 to 1.0
   virtual std::int64_t PositionUs() = 0;
   virtual void Raise() = 0;

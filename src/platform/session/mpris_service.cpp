@@ -200,8 +200,10 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     if (o_->state.canPause || o_->state.canPlay)
       o_->Later([](MediaRequests& r) { r.PlayPause(); });
   }
-  // A stream cannot be rewound: stopping holds it where it is.
-  void Stop() { Pause(); }
+  // Stopped: nothing plays until Play, which starts the radio again.
+  void Stop() {
+    if (o_->state.canPause) o_->Later([](MediaRequests& r) { r.Stop(); });
+  }
   void Seek(qlonglong) {}
   void SetPosition(const QDBusObjectPath&, qlonglong) {}
   void OpenUri(const QString&) {}

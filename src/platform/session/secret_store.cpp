@@ -4,63 +4,98 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QEventLoop>
-#include <QTimer>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+#include "platform/async/pending.h"
 
 namespace orvane {
 namespace {
 
 constexpr char kService[] = "orvane";
-constexpr std::size_t kSecretMaxBytes = 16 * 1024;
 
-// Runs `job` to its end or to the time limit; true when it finished without
-// error (or, with `missingIsFine`, found nothing to act on). The user's input
-// waits meanwhile: no click is handled inside the one that asked.
-bool Run(QKeychain::Job& job, bool missingIsFine = false) {
-  job.setAutoDelete(false);
-  job.setInsecureFallback(false);  // a secret never lands in a plain file behind our back
-  QEventLoop loop;
-  bool finished = false;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-    finished = true;
-    loop.quit();
-  });
-  QTimer::singleShot(kSecretStoreWaitMs, &loop, &QEventLoop::quit);
-  job.start();
-  if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return finished && (job.error() == QKeychain::NoError ||
-                      (missingIsFine && job.error() == QKeychain::EntryNotFound));
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+SecretResult ResultOf(const QKeychain::Job& job, bool missingIsDone) {
+  switch (job.error()) {
+    case QKeychain::NoError:
+      return SecretResult::Done;
+    case QKeychain::EntryNotFound:
+      return missingIsDone ? SecretResult::Done : SecretResult::Missing;
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+      return SecretResult::Refused;
+    default:
+      return SecretResult::Failed;
+  }
+}
+
+// Starts `job` and gives its end. The job deletes itself once the store has
+// answered (never while the store still holds it), whatever happened to the
+// coroutine that waited.
+template <typename Done>
+void Start(QKeychain::Job* job, Done done) {
+  job->setAutoDelete(true);
+  job->setInsecureFallback(false);  // a secret never lands in a plain file behind our back
+  QObject::connect(job, &QKeychain::Job::finished, job, [done](QKeychain::Job* j) { done(*j); });
+  job->start();
 }
 
 }  // namespace
 
-bool SecretStoreAvailable() {
+Task<bool> SecretStoreAvailable() {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || bus.interface() == nullptr) return false;
-  return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+  if (!bus.isConnected() || bus.interface() == nullptr) co_return false;
+  Pending<bool> answer;
+  QDBusPendingCall call = bus.interface()->asyncCall(QStringLiteral("NameHasOwner"),
+                                                     QStringLiteral("org.freedesktop.secrets"));
+  auto* watcher = new QDBusPendingCallWatcher(call);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                   [answer](QDBusPendingCallWatcher* w) {
+                     QDBusPendingReply<bool> reply = *w;
+                     answer.Resolve(!reply.isError() && reply.value());
+                     w->deleteLater();
+                   });
+  const bool registered = co_await answer;
+  co_return registered;
 }
 
-bool WriteSecret(std::string_view key, std::string_view value) {
-  if (value.size() > kSecretMaxBytes) return false;
-  QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
-  job.setKey(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-  job.setTextData(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-  return Run(job);
+Task<SecretResult> WriteSecret(std::string key, std::string value) {
+  if (value.size() > kSecretMaxBytes) co_return SecretResult::Failed;
+  Pending<SecretResult> result;
+  auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
+  job->setKey(Q(key));
+  job->setTextData(Q(value));
+  Start(job, [result](QKeychain::Job& j) { result.Resolve(ResultOf(j, false)); });
+  const SecretResult written = co_await result;
+  co_return written;
 }
 
-std::optional<std::string> ReadSecret(std::string_view key) {
-  QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
-  job.setKey(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-  if (!Run(job)) return std::nullopt;
-  std::string text = job.textData().toStdString();
-  if (text.size() > kSecretMaxBytes) return std::nullopt;
-  return text;
+Task<SecretRead> ReadSecret(std::string key) {
+  Pending<SecretRead> result;
+  auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
+  job->setKey(Q(key));
+  Start(job, [result](QKeychain::Job& j) {
+    SecretRead read{ResultOf(j, false), {}};
+    if (read.result == SecretResult::Done) {
+      read.value = static_cast<QKeychain::ReadPasswordJob&>(j).textData().toStdString();
+      if (read.value.size() > kSecretMaxBytes) read = SecretRead{SecretResult::Failed, {}};
+    }
+    result.Resolve(std::move(read));
+  });
+  SecretRead read = co_await result;
+  co_return read;
 }
 
-bool DeleteSecret(std::string_view key) {
-  QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
-  job.setKey(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-  return Run(job, true);
+Task<SecretResult> DeleteSecret(std::string key) {
+  Pending<SecretResult> result;
+  auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
+  job->setKey(Q(key));
+  Start(job, [result](QKeychain::Job& j) { result.Resolve(ResultOf(j, true)); });
+  const SecretResult deleted = co_await result;
+  co_return deleted;
 }
 
 }  // namespace orvane

@@ -1,25 +1,41 @@
 #pragma once
 // The desktop's secret store (the Secret Service on the session bus, through
 // qtkeychain), for the one secret the program keeps: the listener's session.
-// Used only when a Secret Service is running on the session bus now; none
-// is started for it. Every call waits at most kSecretStoreWaitMs, keeping
-// the event loop running meanwhile, and fails quietly.
+//
+// Nothing here waits on the thread: each call is a coroutine that resumes
+// when the store has answered. A store may take as long as it likes (a
+// locked keyring waits for the user to answer its prompt): callers run these
+// in jobs of their own, never in a handler the window waits for. A job that
+// is called off leaves its request to the store; the request object lives
+// until the store has answered, whatever became of its caller.
 
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "platform/async/task.h"
 
 namespace orvane {
 
-inline constexpr int kSecretStoreWaitMs = 5000;
+// The most the store may hold for us: a session is far smaller.
+inline constexpr std::size_t kSecretMaxBytes = 16 * 1024;
 
-// A Secret Service answers on the session bus.
-bool SecretStoreAvailable();
+// A Secret Service is registered on the session bus now.
+Task<bool> SecretStoreAvailable();
 
-bool WriteSecret(std::string_view key, std::string_view value);
-// nullopt when there is no such secret or the store did not answer.
-std::optional<std::string> ReadSecret(std::string_view key);
-// True when the secret is gone (or never was).
-bool DeleteSecret(std::string_view key);
+enum class SecretResult {
+  Done,      // written, read, or deleted (or there was nothing to delete)
+  Missing,   // a read found no such secret
+  Refused,   // the store said no (the user cancelled its prompt, access denied)
+  Failed,    // no store, or no answer it could give
+};
+
+Task<SecretResult> WriteSecret(std::string key, std::string value);
+// The secret when the result is Done.
+struct SecretRead {
+  SecretResult result = SecretResult::Failed;
+  std::string value;
+};
+Task<SecretRead> ReadSecret(std::string key);
+Task<SecretResult> DeleteSecret(std::string key);
 
 }  // namespace orvane

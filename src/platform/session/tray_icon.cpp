@@ -46,9 +46,9 @@ TrayIcon::~TrayIcon() {
 
 int TrayIcon::AddItem(const std::string& text, std::function<void()> run) {
   QAction* action = impl_->menu.addAction(Q(text));
-  // Queued: the menu closes before a handler that may block the window runs.
-  QObject::connect(action, &QAction::triggered, action, [run = std::move(run)] { run(); },
-                   Qt::QueuedConnection);
+  // `run` only hands a command to the program, which carries it out from
+  // the event loop once the menu has closed.
+  QObject::connect(action, &QAction::triggered, action, [run = std::move(run)] { run(); });
   impl_->items.push_back(action);
   return static_cast<int>(impl_->items.size()) - 1;
 }

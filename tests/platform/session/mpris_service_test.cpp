@@ -36,6 +36,7 @@ class RecordingRequests : public MediaRequests {
   void Play() override { calls.emplace_back("Play"); }
   void Pause() override { calls.emplace_back("Pause"); }
   void PlayPause() override { calls.emplace_back("PlayPause"); }
+  void Stop() override { calls.emplace_back("Stop"); }
   void SetVolume(double v) override { calls.push_back("Volume " + std::to_string(v)); }
   std::int64_t PositionUs() override { return 4'500'000; }
   void Raise() override { calls.emplace_back("Raise"); }
@@ -226,7 +227,7 @@ TEST_F(MprisServiceTest, RequestsActFromTheEventLoopAndOnlyWhenAllowed) {
   Call(kRoot, QStringLiteral("Raise"));
   Call(kRoot, QStringLiteral("Quit"));
   Spin(50);
-  EXPECT_EQ(requests.calls, (std::vector<std::string>{"Play", "Pause", "PlayPause", "Pause",
+  EXPECT_EQ(requests.calls, (std::vector<std::string>{"Play", "Pause", "PlayPause", "Stop",
                                                       "Raise", "Quit"}));
 }
 

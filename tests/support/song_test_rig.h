@@ -44,7 +44,7 @@ struct SongRig {
     auto window = std::make_unique<RecordingLyricsWindow>();
     overlay = window.get();
     state.lyricsWindow = std::move(window);
-    state.channelId = "-10";
+    state.radio.SetChannelId("-10");
     state.service.music = "https://music.example";
 
     ui.AddControl(Ui::kWindow).caption = "OrvaneV1.3";

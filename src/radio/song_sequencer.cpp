@@ -1,4 +1,4 @@
-#include "service/song_sequencer.h"
+#include "radio/song_sequencer.h"
 
 #include <algorithm>
 #include <ctime>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/control_ids.h"
+#include "platform/async/alongside.h"
 #include "core/window_metrics.h"
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
@@ -13,6 +14,7 @@
 #include "service/listener_requests.h"
 #include "service/service_requests.h"
 #include "service/site_url.h"
+#include "service/service_requests.h"
 
 namespace orvane {
 namespace {
@@ -47,7 +49,8 @@ void FillInfo(CurrentSong& song, const PlaylistSong& fetched) {
 
 constexpr int kFailuresWithoutWait = 2;
 constexpr std::chrono::seconds kFirstWait{2};
-constexpr std::chrono::seconds kLongestWait{60};
+// Short enough that the music comes back soon after the network does.
+constexpr std::chrono::seconds kLongestWait{30};
 
 // Shows a line in the lyric label and the overlay, unless they show it already.
 void ShowRetryLine(Context& ctx, const std::string& line) {
@@ -64,7 +67,7 @@ constexpr int kLocalBinSkipsMax = 3;
 void RememberSong(ProgramState& state, const PlaylistSong& song) {
   ListenerState& listener = state.listener;
   if (state.currentSong.sid.empty()) return;
-  if (!listener.signedIn()) {
+  if (!state.radio.signedIn()) {
     // Signed out, a heart lives in the history only.
     const HistorySong* before = listener.history.Find(state.currentSong.sid);
     state.radio.SetHeart(before != nullptr && before->heart);
@@ -75,17 +78,28 @@ void RememberSong(ProgramState& state, const PlaylistSong& song) {
   if (!listener.historyPath.empty()) SaveHistory(listener.historyPath, listener.history);
 }
 
-void FetchAndStartSong(Context& ctx, const std::string* answer = nullptr) {
+// The cover's bytes, or none: no picture, or a failed fetch, clears the cover.
+Task<std::string> FetchCover(Context& ctx, std::string picture) {
+  if (picture.empty()) co_return std::string();
+  // The picture URL keeps the response's "\/" escapes; the network wants them undone.
+  std::string url = UndoJsonSlashes(picture);
+  std::string bytes = co_await ctx.http.Get(std::move(url));
+  co_return bytes;
+}
+
+Task<void> FetchAndStartSong(Context& ctx, const std::string* answer = nullptr) {
   ProgramState& state = ctx.state;
   Ui& ui = ctx.ui;
-  state.retry.waiting = false;
   state.retry.songPlayed = false;
-  state.radio.SetPlay(PlayState::Loading);
-  PlaylistSong song = answer ? TakePlaylist(state, *answer) : FetchPlaylist(state);
-  for (int asked = 0; !state.listener.signedIn() && asked < kLocalBinSkipsMax &&
+  PlaylistSong song;
+  if (answer)
+    song = TakePlaylist(state, *answer);
+  else
+    song = co_await FetchPlaylist(state);
+  for (int asked = 0; !state.radio.signedIn() && asked < kLocalBinSkipsMax &&
                       state.listener.localBins.count(state.currentSong.sid) != 0;
        ++asked)
-    song = FetchPlaylist(state);
+    song = co_await FetchPlaylist(state);
   RememberSong(state, song);
   FillInfo(state.currentSong, song);
   state.currentSong.status = kNowPlaying;
@@ -99,17 +113,17 @@ void FetchAndStartSong(Context& ctx, const std::string* answer = nullptr) {
   ui.SetCaption(kBitRateLabel, ShownText(state.currentSong.kbps) + "Kbps");
   ui.SetCaption(Ui::kWindow, titleAndArtist);
   if (state.lyricsWindow) state.lyricsWindow->SetText(titleAndArtist);
-  state.radio.SetSong(NamedSong(state.currentSong));
+  // A song start shows the playing look with the indicator running, whatever
+  // the look was: the sound is coming.
+  state.radio.StartSong(NamedSong(state.currentSong));
 
-  // The picture URL keeps the response's "\/" escapes; the network wants them undone.
-  // Empty bytes (no picture, failed fetch) clear the cover.
-  const std::string cover =
-      song.picture.empty() ? std::string() : ctx.http.Get(UndoJsonSlashes(song.picture));
-  ui.SetPicture(kCover, cover);
-
+  // Sound first: the stream starts now, and the cover and the lyric are
+  // fetched at the same time while it does.
   StartPlayback(ctx, song.url);
-  ui.SetAnimationRunning(kIndicator, true);
-  FetchLyric(state);
+  Alongside<std::string> cover(FetchCover(ctx, song.picture));
+  co_await FetchLyric(state);
+  const std::string coverBytes = co_await cover;
+  ui.SetPicture(kCover, coverBytes);
   ui.SetPeriod(kLyricTimer, kLyricTickMs);
 
   const bool hasAlbumPage = ContainsText(state.currentSong.album, "subject");
@@ -119,27 +133,34 @@ void FetchAndStartSong(Context& ctx, const std::string* answer = nullptr) {
 
 }  // namespace
 
-void PlayNextSong(Context& ctx) {
+Task<void> PlayNextSong(Context& ctx) {
   ctx.state.retry.failedSongs = 0;
-  FetchAndStartSong(ctx);
+  co_await FetchAndStartSong(ctx);
 }
 
-void PlayReportAnswer(Context& ctx, const std::string& answer) {
+Task<void> PlayReportAnswer(Context& ctx, std::string answer) {
   // An answer without a song (a failed report) falls back to the next song.
-  if (TextBetween(answer, "\"sid\":\"", "\",\"sha256\"").empty()) return PlayNextSong(ctx);
+  if (TextBetween(answer, "\"sid\":\"", "\",\"sha256\"").empty()) {
+    co_await PlayNextSong(ctx);
+    co_return;
+  }
   ctx.state.retry.failedSongs = 0;
-  FetchAndStartSong(ctx, &answer);
+  co_await FetchAndStartSong(ctx, &answer);
 }
 
 double PlayedSeconds(const ProgramState& state) {
   return state.player ? state.player->GetPosition() : 0.0;
 }
 
-void SkipToNextSong(Context& ctx) {
+Task<void> SkipToNextSong(Context& ctx) {
   const ProgramState& state = ctx.state;
-  if (!state.listener.signedIn() || state.currentSong.sid.empty() || state.retry.waiting)
-    return PlayNextSong(ctx);
-  PlayReportAnswer(ctx, SendReport(ctx.state, 's', PlayedSeconds(state)));
+  if (!state.radio.signedIn() || state.currentSong.sid.empty() ||
+      state.radio.play() == PlayState::Waiting) {
+    co_await PlayNextSong(ctx);
+    co_return;
+  }
+  std::string answer = co_await SendReport(ctx.state, 's', PlayedSeconds(state));
+  co_await PlayReportAnswer(ctx, std::move(answer));
 }
 
 std::chrono::milliseconds RetryDelay(int failedSongs) {
@@ -158,39 +179,39 @@ void NoteSongPlaying(Context& ctx) {
   ctx.state.radio.NoteHeardPlaying();
 }
 
-void SongOver(Context& ctx, RetryClock::time_point now) {
+Task<void> SongOver(Context& ctx, RetryClock::time_point now) {
   SongRetry& retry = ctx.state.retry;
+  // No tick runs while the next song is asked for.
+  ctx.ui.SetPeriod(kLyricTimer, 0);
   // Played to its end: the service hears of it; its short answer is not needed.
-  if (retry.songPlayed && ctx.state.listener.signedIn() && ctx.state.player) {
+  if (retry.songPlayed && ctx.state.radio.signedIn() && ctx.state.player) {
     const double played =
         std::max(ctx.state.player->GetPosition(), ctx.state.player->GetDuration());
-    SendReport(ctx.state, 'e', played);
+    co_await SendReport(ctx.state, 'e', played);
   }
   retry.failedSongs = retry.songPlayed ? 0 : retry.failedSongs + 1;
   const std::chrono::milliseconds delay = RetryDelay(retry.failedSongs);
   if (delay.count() == 0) {
-    ctx.ui.SetPeriod(kLyricTimer, 0);
-    FetchAndStartSong(ctx);
-    return;
+    co_await FetchAndStartSong(ctx);
+    co_return;
   }
-  // The lyric timer keeps running: its ticks count down to the next try.
-  retry.waiting = true;
+  // The lyric timer runs on: its ticks count down to the next try.
   retry.nextTry = now + delay;
-  ctx.ui.SetAnimationRunning(kIndicator, false);
   ShowRetryLine(ctx, RetryText(delay));
   ctx.state.radio.SetWaiting(RetrySeconds(delay));
+  ctx.ui.SetPeriod(kLyricTimer, kLyricTickMs);
 }
 
-void ContinueWaiting(Context& ctx, RetryClock::time_point now) {
+Task<void> ContinueWaiting(Context& ctx, RetryClock::time_point now) {
   SongRetry& retry = ctx.state.retry;
   if (now < retry.nextTry) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(retry.nextTry - now);
     ShowRetryLine(ctx, RetryText(left));
     ctx.state.radio.SetWaiting(RetrySeconds(left));
-    return;
+    co_return;
   }
   ctx.ui.SetPeriod(kLyricTimer, 0);
-  FetchAndStartSong(ctx);
+  co_await FetchAndStartSong(ctx);
 }
 
 void StartPlayback(Context& ctx, std::string_view url) {
@@ -198,10 +219,10 @@ void StartPlayback(Context& ctx, std::string_view url) {
   if (player == nullptr) return;
   // Setting the URL starts playing; no separate Play follows.
   player->SetUrl(url);
-  player->SetVolume(std::to_string(ctx.ui.SliderPosition(kVolumeSlider)));
+  player->SetVolume(std::to_string(ctx.state.radio.muted() ? 0 : ctx.state.radio.volume()));
 }
 
-void PlaySimilar(Context& ctx) {
+Task<void> PlaySimilar(Context& ctx) {
   ProgramState& state = ctx.state;
   // Taken now: the waits below let a song change run, and the label must name
   // the artist whose album page chose the channel.
@@ -210,19 +231,15 @@ void PlaySimilar(Context& ctx) {
       MusicSiteUrl(state.service.music, state.currentSong.album);
   // An address that leaves the music site is not fetched: the page counts as
   // empty and the channel becomes "", as with a page without a link.
-  const std::string page = pageUrl ? ctx.http.GetPage(*pageUrl) : std::string();
+  std::string page;
+  if (pageUrl) page = co_await ctx.http.GetPage(*pageUrl);
   const std::string newId = TextBetween(page, "cid=", "&amp");
-  ctx.ui.WaitDispatching(kSimilarWaitMs);
-  state.channelId = newId;
-  FetchChannelInfo(state);
-  state.radio.SetChannel(state.channelId, state.channelName);
-  ctx.ui.WaitDispatching(kSimilarWaitMs);
+  co_await ctx.ui.WaitDispatching(kSimilarWaitMs);
+  state.radio.SetChannelId(newId);
+  co_await FetchChannelInfo(state);
+  co_await ctx.ui.WaitDispatching(kSimilarWaitMs);
   ctx.ui.SetCaption(kChannelLabel, ShownText(artist) + " MHz");
-  PlayNextSong(ctx);
-}
-
-void BindSequencer(Context& ctx) {
-  ctx.ui.Bind(kSimilarButton, UiEvent::Clicked, [&ctx] { PlaySimilar(ctx); });
+  co_await PlayNextSong(ctx);
 }
 
 }  // namespace orvane

@@ -1,4 +1,4 @@
-#include "service/song_sequencer.h"
+#include "radio/song_sequencer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,8 @@
 #include "http/http_request.h"
 #include "platform/formats/text.h"
 #include "platform/net/curl_http_getter.h"
-#include "service/song_test_rig.h"
+#include "support/run_task.h"
+#include "support/song_test_rig.h"
 #include "station/station.h"
 #include "station/station_fixtures.h"
 
@@ -44,14 +45,14 @@ struct SequencerStationTest : ::testing::Test {
     rig.state.httpRequest = std::make_unique<HttpRequest>();
     rig.state.service.api = station.BaseUrl();
     rig.state.service.music = station.BaseUrl();
-    rig.c(kVolumeSlider).slider = 37;
+    rig.state.radio.SetVolume(37);
   }
 };
 
 TEST_F(SequencerStationTest, PutsTheSongOn) {
   const SongFixture& song = SongWhere(true);
   station.QueueSongs({song.sid});
-  PlayNextSong(ctx);
+  ASSERT_TRUE(RunTask(PlayNextSong(ctx)));
 
   const std::string titleAndArtist = song.title + " - " + song.artist;
   EXPECT_EQ(rig.c(kTitleLabel).caption, song.title);
@@ -77,7 +78,7 @@ TEST_F(SequencerStationTest, PutsTheSongOn) {
   EXPECT_TRUE(rig.ui.HasPicture(kCover));
   EXPECT_NE(rig.c(kCover).picture, "placeholder");
 
-  // The stream, then the slider's volume; no separate Play.
+  // The stream, then the volume; no separate Play.
   const std::vector<std::string> urls = CallsStartingWith(*rig.media, "SetUrl:");
   ASSERT_EQ(urls.size(), 1u);
   EXPECT_EQ(UndoJsonSlashes(urls[0]), UndoJsonSlashes(cur.info(5)));
@@ -91,7 +92,10 @@ TEST_F(SequencerStationTest, PutsTheSongOn) {
   EXPECT_EQ(lyricRequests[0].params.at("sid"), song.sid);
   EXPECT_EQ(lyricRequests[0].params.at("ssid"), song.ssid);
 
-  EXPECT_TRUE(rig.c(kIndicator).animation);
+  // The playing look with the indicator running, as the window follows it.
+  EXPECT_TRUE(rig.state.radio.indicatorRunning());
+  EXPECT_FALSE(rig.state.radio.pausedLook());
+  EXPECT_EQ(rig.state.radio.play(), PlayState::Loading);
   EXPECT_EQ(rig.c(kLyricTimer).period, 500);
   EXPECT_TRUE(rig.c(kSimilarButton).visible);
   EXPECT_EQ(rig.c(kCover).pointer, MousePointer::Hand);
@@ -101,7 +105,7 @@ TEST_F(SequencerStationTest, SimilarButtonAndHandCursorFollowTheAlbumPath) {
   station.QueueSongs({SongWhere(true).sid, SongWhere(false).sid, SongWhere(true).sid});
   const bool wantSimilar[] = {true, false, true};
   for (bool want : wantSimilar) {
-    PlayNextSong(ctx);
+    ASSERT_TRUE(RunTask(PlayNextSong(ctx)));
     EXPECT_EQ(rig.c(kSimilarButton).visible, want);
     EXPECT_EQ(rig.c(kCover).pointer, want ? MousePointer::Hand : MousePointer::Default);
   }
@@ -113,7 +117,7 @@ TEST_F(SequencerStationTest, UnreachableServiceShowsOnlyTheFixedParts) {
   rig.state.currentSong.album = "\\/subject\\/1\\/";
   rig.ui.SetVisible(kSimilarButton, true);
   station.Stop();
-  PlayNextSong(ctx);
+  ASSERT_TRUE(RunTask(PlayNextSong(ctx)));
 
   EXPECT_EQ(rig.c(kTitleLabel).caption, "");
   EXPECT_EQ(rig.c(kLyricLabel).caption, " - ");
@@ -132,7 +136,7 @@ TEST_F(SequencerStationTest, UnreachableServiceShowsOnlyTheFixedParts) {
 TEST_F(SequencerStationTest, PlaySimilarFollowsTheAlbumPageToItsChannel) {
   const SongFixture& song = SongWhere(true);
   station.QueueSongs({song.sid});
-  PlayNextSong(ctx);
+  ASSERT_TRUE(RunTask(PlayNextSong(ctx)));
   const std::string albumPath = UndoJsonSlashes(song.album);
   const station::AlbumFixture* album = nullptr;
   for (const auto& a : station::Albums())
@@ -140,7 +144,7 @@ TEST_F(SequencerStationTest, PlaySimilarFollowsTheAlbumPageToItsChannel) {
   ASSERT_NE(album, nullptr);
   ASSERT_NE(album->channelName, song.artist);
 
-  PlaySimilar(ctx);
+  ASSERT_TRUE(RunTask(PlaySimilar(ctx)));
   ASSERT_EQ(station.Requests(Endpoint::AlbumPage).size(), 1u);
   EXPECT_EQ(rig.state.channelId, album->cid);
   EXPECT_EQ(rig.state.channelName, album->channelName);
@@ -157,17 +161,16 @@ struct PlaySimilarTest : ::testing::Test {
   void SetUp() override {
     rig.state.currentSong.album = "\\/subject\\/2170967\\/";
     rig.state.currentSong.info(4) = "Some Artist";
-    rig.state.channelId = "5";
+    rig.state.radio.SetChannelId("5");
     rig.http.bodies["https://music.example/subject/2170967/"] =
         "<a href=\"https://douban.fm/?cid=22009&amp;from_=music_subject\">similar</a>";
-    BindSequencer(rig.ctx);
   }
 };
 
 TEST_F(PlaySimilarTest, SwitchesToThePagesChannel) {
   std::vector<std::string> channelDuringWaits;
   rig.ui.onWait = [&](int) { channelDuringWaits.push_back(rig.state.channelId); };
-  ASSERT_TRUE(rig.ui.Fire(kSimilarButton, UiEvent::Clicked));
+  RunNow(PlaySimilar(rig.ctx));
 
   EXPECT_EQ(rig.http.requested.front(), "https://music.example/subject/2170967/");
   EXPECT_EQ(rig.state.channelId, "22009");
@@ -183,7 +186,7 @@ TEST_F(PlaySimilarTest, SwitchesToThePagesChannel) {
 TEST_F(PlaySimilarTest, LabelNamesTheArtistWhoseAlbumChoseTheChannel) {
   // A song change inside a wait replaces the artist slot.
   rig.ui.onWait = [&](int) { rig.state.currentSong.info(4) = "Someone Else"; };
-  PlaySimilar(rig.ctx);
+  RunNow(PlaySimilar(rig.ctx));
   EXPECT_EQ(rig.c(kChannelLabel).caption, "Some Artist MHz");
 }
 
@@ -201,9 +204,9 @@ TEST_F(PlaySimilarTest, PageWithoutLinkOrOffSiteAlbumGivesTheEmptyChannel) {
   };
   for (const Case& c : cases) {
     SongRig r;
-    r.state.channelId = "5";
+    r.state.radio.SetChannelId("5");
     r.state.currentSong.album = c.album;
-    PlaySimilar(r.ctx);
+    RunNow(PlaySimilar(r.ctx));
     EXPECT_EQ(r.state.channelId, "") << c.name;
     EXPECT_EQ(r.ui.waits, (std::vector<int>{100, 100})) << c.name;
     // No service here: the only GET is the album page, when it stays on the site.

@@ -3,38 +3,44 @@
 // request to a playing stream, its labels, cover, overlay line, lyric and the
 // running lyric timer. Called by the next-song button, channel choice, the
 // similar-songs button and the lyric timer at the end of a song.
+//
+// Each is a coroutine: where it waits for a request the thread goes on, and
+// the handler that called it keeps the lane (nothing else's handler starts
+// until it has ended; radio/ and app/ arrange that through the lane).
 
 #include <chrono>
 #include <string>
 #include <string_view>
 
 #include "core/context.h"
+#include "platform/async/task.h"
 
 namespace orvane {
 
 using RetryClock = std::chrono::steady_clock;
 
 // Fetches one song for channelId and puts it on: every CurrentSong field, the
-// labels, the window title, the overlay, the cover, the stream, the lyric, and
-// `times` at 500 ms. Checks nothing: a failed request shows empty values.
-// Called by the user's actions, it also ends a back-off (below) and forgets
-// the songs that failed before.
-void PlayNextSong(Context& ctx);
+// labels, the window title, the overlay, the stream, the cover and the lyric
+// (fetched at the same time, while the stream starts), and `times` at 500 ms.
+// Checks nothing: a failed request shows empty values. Called by the user's
+// actions, it also ends a back-off (below) and forgets the songs that failed
+// before.
+Task<void> PlayNextSong(Context& ctx);
 
 // A report's answer is a new playlist: its first song goes on as
 // PlayNextSong puts one on; an answer without a song falls back to PlayNextSong.
-void PlayReportAnswer(Context& ctx, const std::string& answer);
+Task<void> PlayReportAnswer(Context& ctx, std::string answer);
 // The seconds of the song now on that have been played.
 double PlayedSeconds(const ProgramState& state);
 // The next-song button: signed in and with a song on, the service hears
 // that it was skipped (type=s) and its answer gives the next song; else
 // PlayNextSong.
-void SkipToNextSong(Context& ctx);
+Task<void> SkipToNextSong(Context& ctx);
 
 // Back-off. A song fails when the player ends it without ever having played
 // it (no playlist answer, a stream that does not start). The first two failed
 // songs in a row are followed at once by the next; from the third on, the
-// next try waits RetryDelay: 2, 4, 8, 16, 32, then 60 seconds. Meanwhile the
+// next try waits RetryDelay: 2, 4, 8, 16, then 30 seconds. Meanwhile the
 // playing indicator stops and the lyric label and the overlay say when the
 // next try comes. A song that plays, the next-song button and a channel choice
 // end it.
@@ -47,21 +53,18 @@ std::string RetryText(std::chrono::milliseconds left);
 void NoteSongPlaying(Context& ctx);
 // For the lyric tick: the player has ended the song now on (stopped,
 // undefined or ready). Asks for the next song at once, or starts waiting.
-// `times` is stopped before a song is asked for, as the tick does.
-void SongOver(Context& ctx, RetryClock::time_point now);
-// For the lyric tick while ctx.state.retry.waiting: the countdown, and the
-// next song once it is time.
-void ContinueWaiting(Context& ctx, RetryClock::time_point now);
+// `times` is stopped before anything is asked, as the tick does.
+Task<void> SongOver(Context& ctx, RetryClock::time_point now);
+// For the lyric tick while the radio waits: the countdown, and the next song
+// once it is time.
+Task<void> ContinueWaiting(Context& ctx, RetryClock::time_point now);
 
-// Hands the stream to the player with the volume slider's position.
+// Hands the stream to the player with the volume.
 void StartPlayback(Context& ctx, std::string_view url);
 
 // similar clicked: switches to the channel the album page links to (its "cid="),
 // labels it with the playing song's artist and plays from it. The page is
 // fetched only when its address stays on the music site.
-void PlaySimilar(Context& ctx);
-
-// Binds similar's Clicked to PlaySimilar.
-void BindSequencer(Context& ctx);
+Task<void> PlaySimilar(Context& ctx);
 
 }  // namespace orvane
