@@ -77,8 +77,9 @@ Task<void> NeverAgain(Context& ctx) {
 Task<bool> SignInFromFirefox(Context& ctx) {
   // The browser's files are read on a thread of their own: a large or
   // hostile database never holds the window.
-  std::string session = co_await OnWorker(
+  Task<std::string> import = OnWorker(
       [home = Home(), scratch = Scratch()](std::stop_token) { return SessionFromFirefox(home, scratch); });
+  std::string session = co_await std::move(import);
   co_return SignIn(ctx, std::move(session));
 }
 

@@ -173,8 +173,8 @@ TEST(RepaintDuringHang, WindowShowsTheNewTitleWhileTheCoverHangs) {
 }
 
 // A click on the pause button while the next song's request hangs: a real
-// pointer click through the X server, taken aside during the request and
-// handled after it, so the pause follows the song change.
+// pointer click through the X server, held while the song change waits and
+// handled after it, so the pause goes to the new song.
 TEST(InputDuringRequest, ClickIsHandledAfterTheRequestInOrder) {
   XvfbDisplay x;
   if (!x.running() || QStandardPaths::findExecutable("xdotool").isEmpty())
@@ -195,10 +195,12 @@ TEST(InputDuringRequest, ClickIsHandledAfterTheRequestInOrder) {
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(r.dumps().size(), 2u);
-  // Right after the request the click has not been handled yet...
-  EXPECT_TRUE(Control(r.dumps()[0], "暂停按钮")["visible"].toBool());
-  // ...and once the window has had its turn, it has.
-  EXPECT_TRUE(Control(r.dumps()[1], "继续播放")["visible"].toBool()) << "the click was lost";
+  // The song change ended first, then the click paused the new song.
+  for (const QJsonObject& dump : r.dumps()) {
+    EXPECT_TRUE(Control(dump, "继续播放")["visible"].toBool()) << "the click was lost";
+    EXPECT_EQ(dump["player"].toObject()["state"].toInt(), 2) << "the new song is paused";
+    EXPECT_NE(dump["state"].toObject()["currentSong"].toObject()["sid"].toString(), "1001");
+  }
 }
 
 // A service that refuses every playlist request for a minute: the first failed

@@ -9,7 +9,10 @@
 
   x11_windows_test.py ORVANE_DRIVE     (exit 77: a tool is missing)
 """
-import json, os, shutil, subprocess, sys, tempfile, time
+import json, os, pathlib, shutil, subprocess, sys, tempfile, time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import contain  # noqa: E402
 
 TOOLS = ["Xvfb", "xfwm4", "dbus-run-session", "xdotool", "xwininfo", "import", "xprop"]
 
@@ -37,10 +40,14 @@ def main():
     if missing:
         print("skipped: missing", " ".join(missing))
         return 77
+    # The session bus and whatever it starts end with this script.
+    contain.reexec()
     drive = sys.argv[1]
     work = tempfile.mkdtemp(prefix="orvane-x11-")
     procs = []
-    env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(work, "runtime"))
+    # No accessibility bus: nothing here reads it, and it would outlive us.
+    env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(work, "runtime"), NO_AT_BRIDGE="1",
+               GTK_A11Y="none")
     os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
     env.pop("QT_QPA_PLATFORM", None)
     try:

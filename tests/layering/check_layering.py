@@ -45,6 +45,9 @@ ONE_LOOP = "app/application.cpp"
 
 # GCC 12 miscompiles co_await inside a conditional or a short-circuit
 # expression (a value destroyed twice): await in a statement of its own.
+# ... and a lambda made inside a co_await's expression (its captures freed
+# twice): make the task first, then await it.
+AWAIT_LAMBDA = re.compile(r"\bco_await\b[^;]*?\[[^\]\[;]*\]\s*(?:\(|\{|mutable)", re.S)
 CONDITIONAL_AWAIT = re.compile(r"(?:\?|&&|\|\|)[^;\n]*\bco_await\b|\bco_await\b[^;\n]*(?:\?|&&|\|\|)")
 
 
@@ -86,6 +89,9 @@ def check(src: pathlib.Path) -> list[str]:
         for m in CONDITIONAL_AWAIT.finditer(code):
             line_no = code.count("\n", 0, m.start()) + 1
             faults.append(f"{relative}:{line_no}: co_await inside a conditional expression")
+        for m in AWAIT_LAMBDA.finditer(code):
+            line_no = code.count("\n", 0, m.start()) + 1
+            faults.append(f"{relative}:{line_no}: a lambda made inside a co_await expression")
         for line_no, target in ((text.count("\n", 0, m.start()) + 1, m.group(1))
                                 for m in INCLUDE.finditer(text)):
             if not (src / target).exists():

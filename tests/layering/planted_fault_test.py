@@ -19,6 +19,9 @@ PLANTS = [
     ("lyrics/lyric_settings.cpp", "void Ask(QDialog* d) { d->exec(); }\n"),
     ("radio/song_sequencer.cpp",
      "Task<int> F(bool b) { int v = b ? co_await G() : 0; co_return v; }\n"),
+    ("app/listener_actions.cpp",
+     "Task<int> H() { int v = co_await OnWorker([s = std::string()](std::stop_token) {\n"
+     "  return 1; });\n  co_return v; }\n"),
 ]
 
 

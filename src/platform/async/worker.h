@@ -16,6 +16,22 @@
 
 namespace orvane {
 
+namespace worker_detail {
+
+template <typename R>
+Task<R> Await(Pending<R> result) {
+  if constexpr (std::is_void_v<R>) {
+    co_await result;
+  } else {
+    R value = co_await result;
+    co_return value;
+  }
+}
+
+}  // namespace worker_detail
+
+// Starts `work` now; the returned task gives its result. Not a coroutine
+// itself: the work is handed to its thread before anything suspends.
 template <typename F>
 auto OnWorker(F work) -> Task<std::invoke_result_t<F&, std::stop_token>> {
   using R = std::invoke_result_t<F&, std::stop_token>;
@@ -34,12 +50,7 @@ auto OnWorker(F work) -> Task<std::invoke_result_t<F&, std::stop_token>> {
         }
       },
       stop);
-  if constexpr (std::is_void_v<R>) {
-    co_await result;
-  } else {
-    R value = co_await result;
-    co_return value;
-  }
+  return worker_detail::Await<R>(std::move(result));
 }
 
 }  // namespace orvane

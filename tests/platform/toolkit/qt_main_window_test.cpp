@@ -18,6 +18,7 @@
 #include "platform/toolkit/qt_label.h"
 #include "platform/toolkit/qt_picture_box.h"
 #include "platform/toolkit/qt_picture_button.h"
+#include "platform/async/lane.h"
 #include "platform/toolkit/qt_ui.h"
 #include "station/station_faults.h"
 
@@ -285,53 +286,79 @@ TEST(QtUiWindow, ComeBackBringsADockedWindowWholeOntoTheScreen) {
   }
 }
 
+// Runs the event loop for `ms`: timers fire, as they would between events.
+void RunFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() <= ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
 TEST(QtUiTimers, PeriodRules) {
   QtUi ui(MainWindowLayout());
   int ticks = 0;
   ui.Bind(kTipTimer, UiEvent::Tick, [&] { ++ticks; });
   ui.SetPeriod(kTipTimer, 80);
   EXPECT_EQ(ui.Period(kTipTimer), 80);
-  ui.WaitDispatching(50);
+  RunFor(50);
   ui.SetPeriod(kTipTimer, 80);  // same period: the first deadline stands
-  ui.WaitDispatching(45);
+  RunFor(45);
   EXPECT_EQ(ticks, 1);
   ui.SetPeriod(kTipTimer, 0);
   EXPECT_EQ(ui.Period(kTipTimer), 0);
-  ui.WaitDispatching(120);
+  RunFor(120);
   EXPECT_EQ(ticks, 1);
 
   // A new period starts the timer anew.
   ui.SetPeriod(kTipTimer, 200);
-  ui.WaitDispatching(100);
+  RunFor(100);
   ui.SetPeriod(kTipTimer, 150);
-  ui.WaitDispatching(110);
+  RunFor(110);
   EXPECT_EQ(ticks, 1);  // 210 ms after the first start, but only 110 into the new period
-  ui.WaitDispatching(60);
+  RunFor(60);
   EXPECT_EQ(ticks, 2);
   ui.SetPeriod(kTipTimer, -5);
   EXPECT_EQ(ui.Period(kTipTimer), 0);
   EXPECT_EQ(ui.Period(kTitleLabel), 0);  // not a timer
 }
 
-TEST(QtUiTimers, WaitDispatchingRunsOtherHandlersAndTakesItsTime) {
+Task<void> WaitAndCount(Ui& ui, int ms, const int& ticks, int& ticksDuringWait) {
+  const int before = ticks;
+  co_await ui.WaitDispatching(ms);
+  ticksDuringWait = ticks - before;
+}
+
+// The wait gives the lane up: handlers that arrive meanwhile run, each as
+// a handler of its own from the event loop; a handler that waits inside a
+// wait does so too; and the wait takes its time.
+TEST(QtUiTimers, WaitDispatchingLetsOtherHandlersRunAndTakesItsTime) {
   QtUi ui(MainWindowLayout());
+  Lane lane(15000);
+  ui.SetLane(&lane);
   int ticks = 0;
   int ticksInNestedWait = -1;
-  ui.Bind(kLyricTimer, UiEvent::Tick, [&] { ++ticks; });
+  int ticksInWait = -1;
+  ui.Bind(kLyricTimer, UiEvent::Tick, [&] {
+    lane.Arrive(HeldKind::Once, 1, [&]() -> Task<void> {
+      ++ticks;
+      return {};
+    });
+  });
   ui.Bind(kTipTimer, UiEvent::Tick, [&] {
     ui.SetPeriod(kTipTimer, 0);
-    const int before = ticks;
-    ui.WaitDispatching(40);  // a handler that waits inside a wait
-    ticksInNestedWait = ticks - before;
+    lane.Arrive(HeldKind::Once, 2, [&] { return WaitAndCount(ui, 40, ticks, ticksInNestedWait); });
   });
   ui.SetPeriod(kLyricTimer, 10);
   ui.SetPeriod(kTipTimer, 15);
   QElapsedTimer clock;
   clock.start();
-  ui.WaitDispatching(60);
+  lane.Arrive(HeldKind::Ordinary, 0, [&] { return WaitAndCount(ui, 60, ticks, ticksInWait); });
+  while (!lane.quiet() && clock.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
   EXPECT_GT(clock.elapsed(), 60);
-  EXPECT_GE(ticks, 3);
+  EXPECT_GE(ticksInWait, 3);
   EXPECT_GE(ticksInNestedWait, 2);
+  ui.SetPeriod(kLyricTimer, 0);
 }
 
 TEST(QtUiEvents, SliderStepsAndRelease) {
@@ -468,7 +495,7 @@ TEST(QtUiProperties, PicturesPointersAnimationAndCaptions) {
   auto* indicator = static_cast<QtPictureBox*>(ui.widget(kIndicator));
   ui.SetAnimationRunning(kIndicator, true);
   EXPECT_TRUE(ui.AnimationRunning(kIndicator));
-  ui.WaitDispatching(120);
+  RunFor(120);
   EXPECT_GT(indicator->frame(), 0);
   ui.SetAnimationRunning(kIndicator, false);
   EXPECT_FALSE(ui.AnimationRunning(kIndicator));
