@@ -32,8 +32,8 @@ bool MakeFirefoxCookies(const std::string& profileDir, const std::vector<Firefox
                          nullptr, nullptr, nullptr) == SQLITE_OK;
   if (ok && inLog) {
     // Firefox keeps its log: no checkpoint now, none when the file closes.
-    ok = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr,
-                      nullptr, nullptr) == SQLITE_OK &&
+    ok = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr,
+                      nullptr) == SQLITE_OK &&
          sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
   }
   // One transaction: a profile of thousands of cookies is made in a moment.

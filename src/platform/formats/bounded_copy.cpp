@@ -161,7 +161,8 @@ std::string ImportScratchRoot() {
 }
 
 ImportScratch::ImportScratch(const std::string& root) {
-  std::string name = root + "/" + std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+  std::string name =
+      root + "/" + std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX";
   // mkdtemp makes it 0700 whatever the umask.
   if (::mkdtemp(name.data()) != nullptr) path_ = std::move(name);
 }

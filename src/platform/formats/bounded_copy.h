@@ -37,8 +37,7 @@ enum class CopyResult {
 // Copies `from` to the new file `to` (O_EXCL, 0600). `budget` is what the
 // whole import may still write; the copy's size is taken from it.
 CopyResult CopyBounded(const std::string& from, const std::string& to, std::uint64_t maxBytes,
-                       std::uint64_t& budget, const std::stop_token& stop,
-                       ImportDeadline deadline);
+                       std::uint64_t& budget, const std::stop_token& stop, ImportDeadline deadline);
 
 // The directory to read for `path`: `path` itself when it is a directory of
 // the user's own; where it leads when it is a link only the user can have

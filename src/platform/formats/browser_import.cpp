@@ -21,26 +21,40 @@ constexpr std::size_t kShownNameMaxBytes = 64;
 
 struct FamilyMember {
   BrowserKind kind;
-  std::vector<std::string> config;                            // under $XDG_CONFIG_HOME
-  std::vector<std::string> snap;                              // under home
+  std::vector<std::string> config;                           // under $XDG_CONFIG_HOME
+  std::vector<std::string> snap;                             // under home
   std::vector<std::pair<std::string, std::string>> flatpak;  // app id, folder under its config
   std::vector<std::string> keyringApplications;
 };
 
 const std::vector<FamilyMember>& ChromiumFamily() {
   static const std::vector<FamilyMember> family = {
-      {BrowserKind::kChromium, {"chromium"}, {"snap/chromium/common/chromium"},
-       {{"org.chromium.Chromium", "chromium"}}, {"chromium"}},
-      {BrowserKind::kChrome, {"google-chrome", "google-chrome-beta", "google-chrome-unstable"}, {},
-       {{"com.google.Chrome", "google-chrome"}}, {"chrome"}},
-      {BrowserKind::kBrave, {"BraveSoftware/Brave-Browser"},
+      {BrowserKind::kChromium,
+       {"chromium"},
+       {"snap/chromium/common/chromium"},
+       {{"org.chromium.Chromium", "chromium"}},
+       {"chromium"}},
+      {BrowserKind::kChrome,
+       {"google-chrome", "google-chrome-beta", "google-chrome-unstable"},
+       {},
+       {{"com.google.Chrome", "google-chrome"}},
+       {"chrome"}},
+      {BrowserKind::kBrave,
+       {"BraveSoftware/Brave-Browser"},
        {"snap/brave/current/.config/BraveSoftware/Brave-Browser"},
-       {{"com.brave.Browser", "BraveSoftware/Brave-Browser"}}, {"brave"}},
+       {{"com.brave.Browser", "BraveSoftware/Brave-Browser"}},
+       {"brave"}},
       // Vivaldi and Edge on Linux keep their key under another browser's name.
-      {BrowserKind::kVivaldi, {"vivaldi"}, {"snap/vivaldi/current/.config/vivaldi"},
-       {{"com.vivaldi.Vivaldi", "vivaldi"}}, {"vivaldi", "chrome"}},
-      {BrowserKind::kEdge, {"microsoft-edge", "microsoft-edge-beta", "microsoft-edge-dev"}, {},
-       {{"com.microsoft.Edge", "microsoft-edge"}}, {"microsoft-edge", "chromium"}},
+      {BrowserKind::kVivaldi,
+       {"vivaldi"},
+       {"snap/vivaldi/current/.config/vivaldi"},
+       {{"com.vivaldi.Vivaldi", "vivaldi"}},
+       {"vivaldi", "chrome"}},
+      {BrowserKind::kEdge,
+       {"microsoft-edge", "microsoft-edge-beta", "microsoft-edge-dev"},
+       {},
+       {{"com.microsoft.Edge", "microsoft-edge"}},
+       {"microsoft-edge", "chromium"}},
   };
   return family;
 }
@@ -64,18 +78,22 @@ std::vector<PlaceLooked> PlacesToLook(const BrowserPlaces& places) {
   if (wanted(BrowserKind::kFirefox)) {
     list.push_back({BrowserKind::kFirefox, PlaceKind::kUsual, home + "/.mozilla/firefox"});
     list.push_back({BrowserKind::kFirefox, PlaceKind::kXdg, config + "/mozilla/firefox"});
-    list.push_back({BrowserKind::kFirefox, PlaceKind::kSnap, home + "/snap/firefox/common/.mozilla/firefox"});
+    list.push_back(
+        {BrowserKind::kFirefox, PlaceKind::kSnap, home + "/snap/firefox/common/.mozilla/firefox"});
     const std::string flatpak = home + "/.var/app/org.mozilla.firefox";
     list.push_back({BrowserKind::kFirefox, PlaceKind::kFlatpak, flatpak + "/.mozilla/firefox"});
-    list.push_back({BrowserKind::kFirefox, PlaceKind::kFlatpak, flatpak + "/config/mozilla/firefox"});
+    list.push_back(
+        {BrowserKind::kFirefox, PlaceKind::kFlatpak, flatpak + "/config/mozilla/firefox"});
   }
   for (const FamilyMember& member : ChromiumFamily()) {
     if (!wanted(member.kind)) continue;
     for (const std::string& dir : member.config)
       list.push_back({member.kind, PlaceKind::kUsual, config + "/" + dir});
-    for (const std::string& dir : member.snap) list.push_back({member.kind, PlaceKind::kSnap, home + "/" + dir});
+    for (const std::string& dir : member.snap)
+      list.push_back({member.kind, PlaceKind::kSnap, home + "/" + dir});
     for (const auto& [app, dir] : member.flatpak)
-      list.push_back({member.kind, PlaceKind::kFlatpak, home + "/.var/app/" + app + "/config/" + dir});
+      list.push_back(
+          {member.kind, PlaceKind::kFlatpak, home + "/.var/app/" + app + "/config/" + dir});
   }
   return list;
 }
@@ -103,7 +121,10 @@ struct SealedProfile {
 class Import {
  public:
   Import(const BrowserPlaces& places, std::stop_token stop, ImportDeadline deadline)
-      : places_(places), stop_(std::move(stop)), deadline_(deadline), scratch_(ScratchRoot(places)) {}
+      : places_(places),
+        stop_(std::move(stop)),
+        deadline_(deadline),
+        scratch_(ScratchRoot(places)) {}
 
   BrowserSession Run() {
     result_.looked = PlacesToLook(places_);
@@ -117,7 +138,8 @@ class Import {
       const std::optional<std::string> dir = OwnDirectory(place.path);
       if (!dir) {
         struct stat st {};
-        place.finding = ::lstat(place.path.c_str(), &st) == 0 ? Finding::kRefused : Finding::kAbsent;
+        place.finding =
+            ::lstat(place.path.c_str(), &st) == 0 ? Finding::kRefused : Finding::kAbsent;
         continue;
       }
       std::optional<Candidate> found = place.browser == BrowserKind::kFirefox
@@ -157,7 +179,8 @@ class Import {
       ProfileRead read = ReadFirefoxProfile(profile, scratch_, budget_, stop_, deadline_);
       place.finding = MoreTelling(place.finding, read.finding);
       if (read.finding != Finding::kSession) continue;
-      Candidate candidate{std::move(read), BrowserKind::kFirefox, profile.name, profile.path, profile.rank};
+      Candidate candidate{std::move(read), BrowserKind::kFirefox, profile.name, profile.path,
+                          profile.rank};
       if (BetterInPlace(candidate, inPlace)) inPlace = std::move(candidate);
     }
     if (place.finding == Finding::kNotLooked && !interrupted_) place.finding = Finding::kNoSession;
@@ -180,7 +203,8 @@ class Import {
         continue;
       }
       if (read.read.finding != Finding::kSession) continue;
-      Candidate candidate{std::move(read.read), place.browser, profile.name, profile.path, profile.rank};
+      Candidate candidate{std::move(read.read), place.browser, profile.name, profile.path,
+                          profile.rank};
       if (BetterInPlace(candidate, inPlace)) inPlace = std::move(candidate);
     }
     if (place.finding == Finding::kNotLooked && !interrupted_) place.finding = Finding::kNoSession;
@@ -198,7 +222,8 @@ class Import {
       auto known = answers.find(place.browser);
       if (known == answers.end()) {
         KeyringAnswer answer;
-        if (places_.keyring) answer = places_.keyring(MemberOf(place.browser)->keyringApplications, stop_, deadline_);
+        if (places_.keyring)
+          answer = places_.keyring(MemberOf(place.browser)->keyringApplications, stop_, deadline_);
         known = answers.emplace(place.browser, std::move(answer)).first;
       }
       const KeyringAnswer& answer = known->second;
@@ -209,15 +234,16 @@ class Import {
         ProfileRead read = OpenSealedCookies(sealed.read, answer.passwords);
         if (read.finding == Finding::kSession) {
           finding = Finding::kSession;
-          Candidate candidate{std::move(read), place.browser, sealed.profile.name, sealed.profile.path,
-                              sealed.profile.rank};
+          Candidate candidate{std::move(read), place.browser, sealed.profile.name,
+                              sealed.profile.path, sealed.profile.rank};
           std::optional<Candidate>& inPlace = perPlace[sealed.place];
           if (BetterInPlace(candidate, inPlace)) inPlace = std::move(candidate);
         }
       }
       // A place's finding is the most telling of its profiles'; the
       // provisional "keyring missing" gives way to what the keyring said.
-      place.finding = place.finding == Finding::kKeyringMissing ? finding : MoreTelling(place.finding, finding);
+      place.finding =
+          place.finding == Finding::kKeyringMissing ? finding : MoreTelling(place.finding, finding);
     }
     for (auto& [index, found] : perPlace) Offer(found);
   }
@@ -248,19 +274,33 @@ class Import {
       return;
     }
     switch (most) {
-      case Finding::kKeyringLocked: result_.outcome = ImportOutcome::kKeyringLocked; break;
-      case Finding::kKeyringUnanswered: result_.outcome = ImportOutcome::kKeyringUnanswered; break;
-      case Finding::kSessionOnly: result_.outcome = ImportOutcome::kSessionOnly; break;
-      case Finding::kExpired: result_.outcome = ImportOutcome::kExpired; break;
-      case Finding::kKeyringMissing: result_.outcome = ImportOutcome::kKeyringMissing; break;
-      case Finding::kUnknownEncryption: result_.outcome = ImportOutcome::kUnknownEncryption; break;
+      case Finding::kKeyringLocked:
+        result_.outcome = ImportOutcome::kKeyringLocked;
+        break;
+      case Finding::kKeyringUnanswered:
+        result_.outcome = ImportOutcome::kKeyringUnanswered;
+        break;
+      case Finding::kSessionOnly:
+        result_.outcome = ImportOutcome::kSessionOnly;
+        break;
+      case Finding::kExpired:
+        result_.outcome = ImportOutcome::kExpired;
+        break;
+      case Finding::kKeyringMissing:
+        result_.outcome = ImportOutcome::kKeyringMissing;
+        break;
+      case Finding::kUnknownEncryption:
+        result_.outcome = ImportOutcome::kUnknownEncryption;
+        break;
       case Finding::kNotLooked:
       case Finding::kAbsent:
       case Finding::kRefused:
         result_.outcome = ImportOutcome::kNoBrowser;
         result_.toldBy.reset();
         break;
-      default: result_.outcome = ImportOutcome::kNoSession; break;
+      default:
+        result_.outcome = ImportOutcome::kNoSession;
+        break;
     }
   }
 
@@ -284,7 +324,8 @@ std::string ShownName(std::string_view name) {
   }
   if (out.size() > kShownNameMaxBytes) {
     std::size_t cut = kShownNameMaxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+      --cut;  // whole characters
     out = out.substr(0, cut) + "…";
   }
   return out;
@@ -299,20 +340,34 @@ std::string ShownPath(const std::string& path, const std::string& home) {
 
 std::string FindingText(Finding finding) {
   switch (finding) {
-    case Finding::kNotLooked: return "来不及查看";
-    case Finding::kAbsent: return "没有";
-    case Finding::kRefused: return "不是你自己的文件夹，没有读取";
-    case Finding::kNoProfiles: return "没有配置文件";
-    case Finding::kUnreadable: return "Cookie 文件无法读取";
-    case Finding::kTooBig: return "Cookie 文件太大，没有读取";
-    case Finding::kNoSession: return "没有豆瓣的登录";
-    case Finding::kUnknownEncryption: return "豆瓣的登录用无法识别的方式加密";
-    case Finding::kKeyringMissing: return "豆瓣的登录已加密，钥匙环中没有它的密钥";
-    case Finding::kExpired: return "豆瓣的登录已过期";
-    case Finding::kSessionOnly: return "豆瓣的登录只保存在浏览器的内存中";
-    case Finding::kKeyringUnanswered: return "钥匙环没有及时回答";
-    case Finding::kKeyringLocked: return "钥匙环已锁定";
-    case Finding::kSession: return "找到豆瓣的登录";
+    case Finding::kNotLooked:
+      return "来不及查看";
+    case Finding::kAbsent:
+      return "没有";
+    case Finding::kRefused:
+      return "不是你自己的文件夹，没有读取";
+    case Finding::kNoProfiles:
+      return "没有配置文件";
+    case Finding::kUnreadable:
+      return "Cookie 文件无法读取";
+    case Finding::kTooBig:
+      return "Cookie 文件太大，没有读取";
+    case Finding::kNoSession:
+      return "没有豆瓣的登录";
+    case Finding::kUnknownEncryption:
+      return "豆瓣的登录用无法识别的方式加密";
+    case Finding::kKeyringMissing:
+      return "豆瓣的登录已加密，钥匙环中没有它的密钥";
+    case Finding::kExpired:
+      return "豆瓣的登录已过期";
+    case Finding::kSessionOnly:
+      return "豆瓣的登录只保存在浏览器的内存中";
+    case Finding::kKeyringUnanswered:
+      return "钥匙环没有及时回答";
+    case Finding::kKeyringLocked:
+      return "钥匙环已锁定";
+    case Finding::kSession:
+      return "找到豆瓣的登录";
   }
   return {};
 }
@@ -321,12 +376,18 @@ std::string FindingText(Finding finding) {
 
 std::string BrowserName(BrowserKind browser) {
   switch (browser) {
-    case BrowserKind::kFirefox: return "Firefox";
-    case BrowserKind::kChromium: return "Chromium";
-    case BrowserKind::kChrome: return "Google Chrome";
-    case BrowserKind::kBrave: return "Brave";
-    case BrowserKind::kVivaldi: return "Vivaldi";
-    case BrowserKind::kEdge: return "Microsoft Edge";
+    case BrowserKind::kFirefox:
+      return "Firefox";
+    case BrowserKind::kChromium:
+      return "Chromium";
+    case BrowserKind::kChrome:
+      return "Google Chrome";
+    case BrowserKind::kBrave:
+      return "Brave";
+    case BrowserKind::kVivaldi:
+      return "Vivaldi";
+    case BrowserKind::kEdge:
+      return "Microsoft Edge";
   }
   return {};
 }
@@ -339,7 +400,8 @@ BrowserPlaces DefaultBrowserPlaces() {
   if (config != nullptr && config[0] == '/') places.configHome = config;
   places.scratchRoot = ImportScratchRoot();
   places.keyring = [address = SessionBusAddress()](const std::vector<std::string>& applications,
-                                                   const std::stop_token& stop, ImportDeadline deadline) {
+                                                   const std::stop_token& stop,
+                                                   ImportDeadline deadline) {
     return LookUpSecretService(address, applications, stop, deadline);
   };
   return places;
@@ -376,7 +438,9 @@ std::string KeyringLockedText(BrowserKind browser) {
   return BrowserName(browser) + " 的登录由钥匙环加密，钥匙环已锁定：请先解锁钥匙环再导入";
 }
 
-std::string TooSlowText() { return "读取浏览器的 Cookie 超过 10 秒，已停止：请稍后再试"; }
+std::string TooSlowText() {
+  return "读取浏览器的 Cookie 超过 10 秒，已停止：请稍后再试";
+}
 
 std::string SessionRefusedText(BrowserKind browser) {
   return "豆瓣不接受从 " + BrowserName(browser) + " 导入的登录：请在浏览器中重新登录豆瓣后再导入";
@@ -388,10 +452,14 @@ std::string ImportMessage(const BrowserSession& result) {
     case ImportOutcome::kSignedIn:
       return SignedInFromBrowserText(SessionUserId(result.session), result.browser, result.profile);
     case ImportOutcome::kNoBrowser:
-      return "没有找到 Firefox、Chromium、Google Chrome、Brave、Vivaldi 或 Microsoft Edge 的用户文件夹";
-    case ImportOutcome::kNoSession: return "浏览器中没有豆瓣的登录：请先在浏览器中登录豆瓣";
-    case ImportOutcome::kExpired: return browser + " 中豆瓣的登录已过期：请在浏览器中重新登录豆瓣";
-    case ImportOutcome::kSessionOnly: return SessionOnlyText();
+      return "没有找到 Firefox、Chromium、Google Chrome、Brave、Vivaldi 或 Microsoft Edge "
+             "的用户文件夹";
+    case ImportOutcome::kNoSession:
+      return "浏览器中没有豆瓣的登录：请先在浏览器中登录豆瓣";
+    case ImportOutcome::kExpired:
+      return browser + " 中豆瓣的登录已过期：请在浏览器中重新登录豆瓣";
+    case ImportOutcome::kSessionOnly:
+      return SessionOnlyText();
     case ImportOutcome::kUnknownEncryption:
       return browser + " 用无法识别的方式加密了豆瓣的登录：请复制 Cookie 粘贴登录";
     case ImportOutcome::kKeyringMissing:
@@ -400,9 +468,12 @@ std::string ImportMessage(const BrowserSession& result) {
       return KeyringLockedText(result.toldBy.value_or(BrowserKind::kChromium));
     case ImportOutcome::kKeyringUnanswered:
       return "钥匙环没有及时回答（也许正等你允许读取）：允许后再导入";
-    case ImportOutcome::kTimedOut: return TooSlowText();
-    case ImportOutcome::kCancelled: return "已取消从浏览器导入登录";
-    case ImportOutcome::kNoScratch: return "无法建立临时文件夹，没有读取浏览器的 Cookie";
+    case ImportOutcome::kTimedOut:
+      return TooSlowText();
+    case ImportOutcome::kCancelled:
+      return "已取消从浏览器导入登录";
+    case ImportOutcome::kNoScratch:
+      return "无法建立临时文件夹，没有读取浏览器的 Cookie";
   }
   return {};
 }
@@ -411,7 +482,8 @@ std::string LookedPlacesText(const BrowserSession& result, const std::string& ho
   std::string text;
   for (const PlaceLooked& place : result.looked) {
     if (!text.empty()) text += "\n";
-    text += BrowserName(place.browser) + "（" + ShownPath(place.path, home) + "）：" + FindingText(place.finding);
+    text += BrowserName(place.browser) + "（" + ShownPath(place.path, home) + "）：" +
+            FindingText(place.finding);
   }
   return text;
 }

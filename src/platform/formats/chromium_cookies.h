@@ -29,7 +29,7 @@ struct ChromiumProfile {
 };
 
 struct ChromiumProfiles {
-  Finding finding = Finding::kAbsent;  // kNoProfiles, or kSession when listed
+  Finding finding = Finding::kAbsent;     // kNoProfiles, or kSession when listed
   std::vector<ChromiumProfile> profiles;  // best rank first
 };
 
@@ -39,8 +39,8 @@ ChromiumProfiles ListChromiumProfiles(const std::string& root);
 
 // A session cookie row whose value needs the keyring's password.
 struct SealedCookie {
-  std::string host, name, sealed;  // sealed: the value after "v11"
-  std::int64_t lastUsedMicros = 0;   // since 1970
+  std::string host, name, sealed;   // sealed: the value after "v11"
+  std::int64_t lastUsedMicros = 0;  // since 1970
   long long metaVersion = 0;
 };
 

@@ -40,14 +40,18 @@ CookieDatabase::CookieDatabase(const std::string& path, std::stop_token stop,
   db_ = db;
 }
 
-CookieDatabase::~CookieDatabase() { sqlite3_close(db_); }
+CookieDatabase::~CookieDatabase() {
+  sqlite3_close(db_);
+}
 
 int CookieDatabase::Progress(void* self) {
   const auto* db = static_cast<const CookieDatabase*>(self);
   return ShouldStop(db->stop_, db->deadline_) ? 1 : 0;
 }
 
-bool CookieDatabase::interrupted() const { return ShouldStop(stop_, deadline_); }
+bool CookieDatabase::interrupted() const {
+  return ShouldStop(stop_, deadline_);
+}
 
 bool CookieDatabase::HasColumn(const char* table, const char* column) const {
   if (db_ == nullptr) return false;
@@ -70,7 +74,8 @@ bool CookieDatabase::HasColumn(const char* table, const char* column) const {
 
 long long CookieDatabase::MetaInteger(const char* key, long long otherwise) const {
   if (!HasColumn("meta", "value")) return otherwise;
-  Statement statement(*this, "SELECT value FROM meta WHERE key = '" + std::string(key) + "' LIMIT 1");
+  Statement statement(*this,
+                      "SELECT value FROM meta WHERE key = '" + std::string(key) + "' LIMIT 1");
   if (!statement.ok() || !statement.Next()) return otherwise;
   return statement.Integer(0);
 }
@@ -82,9 +87,13 @@ Statement::Statement(const CookieDatabase& db, const std::string& sql) {
   }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
 
-bool Statement::Next() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW; }
+bool Statement::Next() {
+  return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW;
+}
 
 std::string Statement::Text(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -98,6 +107,8 @@ std::string Statement::Blob(int column) const {
   return std::string(blob, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-long long Statement::Integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+long long Statement::Integer(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
 
 }  // namespace orvane

@@ -26,7 +26,9 @@ enum class Finding {
 };
 
 // The more telling of two findings.
-inline Finding MoreTelling(Finding a, Finding b) { return a < b ? b : a; }
+inline Finding MoreTelling(Finding a, Finding b) {
+  return a < b ? b : a;
+}
 
 struct ProfileRead {
   Finding finding = Finding::kNotLooked;

@@ -35,9 +35,11 @@ enum class Answer { kReply, kError, kUnanswered };
 // the connection's own thread receives it, we look every few milliseconds.
 Answer Call(const QDBusConnection& bus, const QDBusMessage& call, const std::stop_token& stop,
             ImportDeadline deadline, QDBusMessage& reply) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ImportClock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ImportClock::now());
   if (left.count() <= 0 || stop.stop_requested()) return Answer::kUnanswered;
-  QDBusPendingCall pending = bus.asyncCall(call, static_cast<int>(std::min<long long>(left.count() + 100, 1 << 30)));
+  QDBusPendingCall pending =
+      bus.asyncCall(call, static_cast<int>(std::min<long long>(left.count() + 100, 1 << 30)));
   while (!pending.isFinished()) {
     if (ShouldStop(stop, deadline)) return Answer::kUnanswered;
     std::this_thread::sleep_for(kPoll);
@@ -45,7 +47,8 @@ Answer Call(const QDBusConnection& bus, const QDBusMessage& call, const std::sto
   reply = pending.reply();
   if (reply.type() == QDBusMessage::ReplyMessage) return Answer::kReply;
   // Our own time-out of the call is the deadline too.
-  if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply")) return Answer::kUnanswered;
+  if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply"))
+    return Answer::kUnanswered;
   return Answer::kError;
 }
 
@@ -64,9 +67,14 @@ struct Lookup {
 
   bool Ask(const QDBusMessage& call, QDBusMessage& reply) {
     switch (Call(bus, call, stop, deadline, reply)) {
-      case Answer::kReply: return true;
-      case Answer::kUnanswered: unanswered = true; return false;
-      case Answer::kError: refused = true; return false;
+      case Answer::kReply:
+        return true;
+      case Answer::kUnanswered:
+        unanswered = true;
+        return false;
+      case Answer::kError:
+        refused = true;
+        return false;
     }
     return false;
   }
@@ -136,7 +144,8 @@ KeyringAnswer LookUpSecretService(const std::string& busAddress,
   const QString name = QStringLiteral("orvane-keyring-%1").arg(++count);
   KeyringAnswer result;
   {
-    const QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress), name);
+    const QDBusConnection bus =
+        QDBusConnection::connectToBus(QString::fromStdString(busAddress), name);
     if (bus.isConnected()) {
       Lookup lookup{bus, stop, deadline, {}};
       const QDBusObjectPath session = lookup.OpenSession();

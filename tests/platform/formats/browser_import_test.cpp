@@ -27,14 +27,15 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 using station::FirefoxCookie;
+using std::chrono::milliseconds;
 
 const std::string kDbcl2 = station::kSessionDbcl2;
 const std::string kSession = "dbcl2=" + kDbcl2 + ";ck=Zz9;bid=Bq7hT2;";
 
 std::int64_t NowMs() {
-  return std::chrono::duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -58,8 +59,9 @@ void FirefoxFolder(const std::string& root, const std::string& profilesIni,
 
 std::string ProfileSection(int n, const std::string& name, const std::string& path,
                            bool relative = true, bool isDefault = false) {
-  return "[Profile" + std::to_string(n) + "]\nName=" + name + "\nIsRelative=" + (relative ? "1" : "0") +
-         "\nPath=" + path + (isDefault ? "\nDefault=1" : "") + "\n\n";
+  return "[Profile" + std::to_string(n) + "]\nName=" + name +
+         "\nIsRelative=" + (relative ? "1" : "0") + "\nPath=" + path +
+         (isDefault ? "\nDefault=1" : "") + "\n\n";
 }
 
 class BrowserImport : public ::testing::Test {
@@ -115,7 +117,8 @@ TEST_F(BrowserImport, FirefoxIsFoundInEachPlaceItKeepsProfiles) {
     EXPECT_EQ(result.session, kSession);
     EXPECT_EQ(result.browser, BrowserKind::kFirefox);
     EXPECT_EQ(result.profile, "default-release");
-    EXPECT_EQ(ImportMessage(result), "已登录：69000001（来自 Firefox 的配置文件“default-release”）");
+    EXPECT_EQ(ImportMessage(result),
+              "已登录：69000001（来自 Firefox 的配置文件“default-release”）");
     EXPECT_TRUE(ScratchIsEmpty()) << "the copies are removed";
     EXPECT_EQ(FindBrowsers(places), std::vector<BrowserKind>{BrowserKind::kFirefox});
   }
@@ -139,18 +142,21 @@ TEST_F(BrowserImport, FirefoxGivesTheProfileFirefoxItselfWouldOpen) {
        ProfileSection(0, "work", "w.work") + ProfileSection(1, "home", "h.home") +
            "[Install4F96D1932A9F858E]\nDefault=h.home\n",
        "", "home"},
-      {"Default=1 without installs.ini", ProfileSection(0, "work", "w.work") +
-                                             ProfileSection(1, "home", "h.home", true, true),
-       "", "home"},
-      {"no choice: the newer session", ProfileSection(0, "work", "w.work") + ProfileSection(1, "home", "h.home"),
-       "", "work"},
+      {"Default=1 without installs.ini",
+       ProfileSection(0, "work", "w.work") + ProfileSection(1, "home", "h.home", true, true), "",
+       "home"},
+      {"no choice: the newer session",
+       ProfileSection(0, "work", "w.work") + ProfileSection(1, "home", "h.home"), "", "work"},
       {"the default anywhere on disk (IsRelative=0)",
        ProfileSection(0, "home", "h.home", true, true) + ProfileSection(1, "work", outside, false),
        "[4F96D1932A9F858E]\nDefault=" + outside + "\n", "work"},
   };
-  ASSERT_TRUE(station::MakeFirefoxCookies(root + "/h.home", SessionCookies("\"11:home\"", 1700000000000000), false));
-  ASSERT_TRUE(station::MakeFirefoxCookies(root + "/w.work", SessionCookies("\"22:work\"", 1800000000000000), false));
-  ASSERT_TRUE(station::MakeFirefoxCookies(outside, SessionCookies("\"22:work\"", 1600000000000000), false));
+  ASSERT_TRUE(station::MakeFirefoxCookies(root + "/h.home",
+                                          SessionCookies("\"11:home\"", 1700000000000000), false));
+  ASSERT_TRUE(station::MakeFirefoxCookies(root + "/w.work",
+                                          SessionCookies("\"22:work\"", 1800000000000000), false));
+  ASSERT_TRUE(
+      station::MakeFirefoxCookies(outside, SessionCookies("\"22:work\"", 1600000000000000), false));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(root + "/installs.ini");
@@ -178,7 +184,8 @@ TEST_F(BrowserImport, FirefoxExpiryIsInMilliseconds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root + "/p");
-    ASSERT_TRUE(station::MakeFirefoxCookies(root + "/p", {{".douban.com", "dbcl2", kDbcl2, c.expiry}}, false));
+    ASSERT_TRUE(station::MakeFirefoxCookies(root + "/p",
+                                            {{".douban.com", "dbcl2", kDbcl2, c.expiry}}, false));
     const BrowserSession result = Import();
     EXPECT_EQ(result.outcome, c.outcome);
     if (c.outcome == ImportOutcome::kExpired) {
@@ -189,7 +196,8 @@ TEST_F(BrowserImport, FirefoxExpiryIsInMilliseconds) {
 
 // Firefox's session store: "mozLz40\0", the size, one LZ4 block of JSON.
 void WriteSessionStore(const std::string& path, const std::string& json) {
-  std::string packed(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(json.size()))), '\0');
+  std::string packed(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(json.size()))),
+                     '\0');
   const int n = LZ4_compress_default(json.data(), packed.data(), static_cast<int>(json.size()),
                                      static_cast<int>(packed.size()));
   std::string file("mozLz40\0", 8);
@@ -202,19 +210,23 @@ TEST_F(BrowserImport, FirefoxSessionKeptInMemoryOnlyIsExplained) {
   // cookies.sqlite, the session one is only in the session store.
   const std::string root = home_ + "/.config/mozilla/firefox";
   FirefoxFolder(root, ProfileSection(0, "default-esr", "x.default-esr", true, true));
-  ASSERT_TRUE(station::MakeFirefoxCookies(root + "/x.default-esr", {{".douban.com", "bid", "Bq7hT2"}}, true));
+  ASSERT_TRUE(station::MakeFirefoxCookies(root + "/x.default-esr",
+                                          {{".douban.com", "bid", "Bq7hT2"}}, true));
   const std::string store = root + "/x.default-esr/sessionstore-backups/recovery.jsonlz4";
-  const std::string cookie = R"({"host":".douban.com","value":"\"69000002:SessOnly\"","path":"/","name":"dbcl2"})";
+  const std::string cookie =
+      R"({"host":".douban.com","value":"\"69000002:SessOnly\"","path":"/","name":"dbcl2"})";
   struct Case {
     const char* name;
     std::string json;
     ImportOutcome outcome;
   } cases[] = {
-      {"in the store's cookies", R"({"version":["sessionrestore",1],"windows":[],"cookies":[)" + cookie + "]}",
+      {"in the store's cookies",
+       R"({"version":["sessionrestore",1],"windows":[],"cookies":[)" + cookie + "]}",
        ImportOutcome::kSessionOnly},
-      {"in a window's cookies (older stores)", R"({"windows":[{"tabs":[],"cookies":[)" + cookie + "]}]}",
-       ImportOutcome::kSessionOnly},
-      {"another site's session", R"({"cookies":[{"host":".example.com","value":"1:x","name":"dbcl2"}]})",
+      {"in a window's cookies (older stores)",
+       R"({"windows":[{"tabs":[],"cookies":[)" + cookie + "]}]}", ImportOutcome::kSessionOnly},
+      {"another site's session",
+       R"({"cookies":[{"host":".example.com","value":"1:x","name":"dbcl2"}]})",
        ImportOutcome::kNoSession},
       {"not a session store", "mozLz40 but nothing after", ImportOutcome::kNoSession},
   };
@@ -226,7 +238,8 @@ TEST_F(BrowserImport, FirefoxSessionKeptInMemoryOnlyIsExplained) {
     EXPECT_TRUE(result.session.empty()) << "a session Firefox forgets on closing is not taken";
   }
   WriteSessionStore(store, cases[0].json);
-  EXPECT_EQ(ImportMessage(Import()), "Firefox 只在内存中保存这次登录：登录时勾选“下次自动登录”后再导入");
+  EXPECT_EQ(ImportMessage(Import()),
+            "Firefox 只在内存中保存这次登录：登录时勾选“下次自动登录”后再导入");
 }
 
 TEST_F(BrowserImport, ThousandsOfFoldersDoNotHideTheListedProfile) {
@@ -234,9 +247,11 @@ TEST_F(BrowserImport, ThousandsOfFoldersDoNotHideTheListedProfile) {
   // Empty files stand for the folders: a listing meets them the same way,
   // and they go without the disk's discards that 3,000 folders cost.
   fs::create_directories(root);
-  for (int i = 0; i < 3000; ++i) std::ofstream(root + "/a" + std::to_string(10000 + i) + ".default");
+  for (int i = 0; i < 3000; ++i)
+    std::ofstream(root + "/a" + std::to_string(10000 + i) + ".default");
   FirefoxFolder(root, ProfileSection(0, "default-release", "zz.default-release", true, true));
-  ASSERT_TRUE(station::MakeFirefoxCookies(root + "/zz.default-release", station::StationSessionCookies(), false));
+  ASSERT_TRUE(station::MakeFirefoxCookies(root + "/zz.default-release",
+                                          station::StationSessionCookies(), false));
   EXPECT_EQ(Import().session, kSession);
 
   // Without profiles.ini the folders holding a database are found as well.
@@ -246,7 +261,8 @@ TEST_F(BrowserImport, ThousandsOfFoldersDoNotHideTheListedProfile) {
 
 TEST_F(BrowserImport, PathsNotTheUsersOwnAreNotFollowed) {
   const std::string elsewhere = dir_.path() + "/elsewhere";
-  ASSERT_TRUE(station::MakeFirefoxCookies(elsewhere + "/p", station::StationSessionCookies(), false));
+  ASSERT_TRUE(
+      station::MakeFirefoxCookies(elsewhere + "/p", station::StationSessionCookies(), false));
   FirefoxFolder(elsewhere, ProfileSection(0, "p", "p", true, true));
   fs::create_directories(home_ + "/.mozilla");
 
@@ -280,7 +296,8 @@ void MakeHostileDatabase(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
 }
@@ -297,14 +314,16 @@ TEST_F(BrowserImport, HostileDatabasesEndWithinTheDeadline) {
   } cases[] = {
       {"a recursive view named moz_cookies",
        "CREATE VIEW moz_cookies AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
-       "SELECT n AS id, '' AS originAttributes, 'dbcl2' AS name, '1:x' AS value, '.douban.com' AS host, "
+       "SELECT n AS id, '' AS originAttributes, 'dbcl2' AS name, '1:x' AS value, '.douban.com' AS "
+       "host, "
        "'/' AS path, 0 AS expiry, n AS lastAccessed FROM r"},
       {"a huge value", "CREATE TABLE moz_cookies " + columns +
                            "; INSERT INTO moz_cookies (name, value, host, expiry, lastAccessed) "
                            "VALUES ('dbcl2', '1:' || hex(zeroblob(8000000)), '.douban.com', 0, 1)"},
       {"a trigger and a view beside a real table",
        "CREATE TABLE moz_cookies " + columns +
-           "; CREATE VIEW v AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r;"
+           "; CREATE VIEW v AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+           "SELECT n FROM r;"
            " CREATE TRIGGER t AFTER INSERT ON moz_cookies BEGIN SELECT count(*) FROM v; END;"},
   };
   for (const Case& c : cases) {
@@ -333,7 +352,8 @@ TEST_F(BrowserImport, StopAndDeadlineEndTheImportAndLeaveNoCopy) {
 
   std::stop_source stopped;
   stopped.request_stop();
-  EXPECT_EQ(Import(Places(), milliseconds(10'000), stopped.get_token()).outcome, ImportOutcome::kCancelled);
+  EXPECT_EQ(Import(Places(), milliseconds(10'000), stopped.get_token()).outcome,
+            ImportOutcome::kCancelled);
   const BrowserSession late = Import(Places(), milliseconds(0));
   EXPECT_EQ(late.outcome, ImportOutcome::kTimedOut);
   EXPECT_EQ(ImportMessage(late), "读取浏览器的 Cookie 超过 10 秒，已停止：请稍后再试");
@@ -347,7 +367,8 @@ TEST_F(BrowserImport, StopAndDeadlineEndTheImportAndLeaveNoCopy) {
     });
     const BrowserSession result = Import(Places(), milliseconds(10'000), stop.get_token());
     caller.join();
-    EXPECT_TRUE(result.outcome == ImportOutcome::kCancelled || result.outcome == ImportOutcome::kSignedIn);
+    EXPECT_TRUE(result.outcome == ImportOutcome::kCancelled ||
+                result.outcome == ImportOutcome::kSignedIn);
     EXPECT_TRUE(ScratchIsEmpty());
   }
 }
@@ -378,7 +399,9 @@ TEST(BoundedCopy, CopiesOnlyTheUsersOwnFilesAndNoMoreThanAllowed) {
     SCOPED_TRACE(c.name);
     const std::string to = dir.path() + "/to" + std::to_string(++n);
     std::uint64_t budget = c.budget;
-    EXPECT_EQ(CopyBounded(c.from, to, c.max, budget, {}, ImportClock::now() + std::chrono::seconds(5)), c.result);
+    EXPECT_EQ(
+        CopyBounded(c.from, to, c.max, budget, {}, ImportClock::now() + std::chrono::seconds(5)),
+        c.result);
     if (c.result != CopyResult::kCopied) {
       EXPECT_FALSE(fs::exists(to));
       EXPECT_EQ(budget, c.budget);
@@ -390,8 +413,9 @@ TEST(BoundedCopy, CopiesOnlyTheUsersOwnFilesAndNoMoreThanAllowed) {
     ASSERT_EQ(::lstat(to.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::uint64_t more = 1 << 20;
-    EXPECT_EQ(CopyBounded(from, to, 1 << 20, more, {}, ImportClock::now() + std::chrono::seconds(5)),
-              CopyResult::kFailed)
+    EXPECT_EQ(
+        CopyBounded(from, to, 1 << 20, more, {}, ImportClock::now() + std::chrono::seconds(5)),
+        CopyResult::kFailed)
         << "never over a file that is there";
   }
 }
@@ -403,12 +427,14 @@ TEST(ImportScratch, ACopyLeftByAKilledImportGoesAtTheNextStart) {
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
   const std::string dead = root.path() + "/orvane-import-" + std::to_string(child) + "-Ab12Cd";
-  const std::string alive = root.path() + "/orvane-import-" + std::to_string(::getpid()) + "-Ef34Gh";
+  const std::string alive =
+      root.path() + "/orvane-import-" + std::to_string(::getpid()) + "-Ef34Gh";
   const std::string other = root.path() + "/orvane-importer";
   for (const std::string& d : {dead, alive, other}) Write(d + "/1-cookies.sqlite", "copy");
   const std::string target = root.path() + "/keep";
   Write(target + "/file", "keep");
-  fs::create_directory_symlink(target, root.path() + "/orvane-import-" + std::to_string(child) + "-link");
+  fs::create_directory_symlink(target,
+                               root.path() + "/orvane-import-" + std::to_string(child) + "-link");
 
   EXPECT_EQ(RemoveStaleImportCopies(root.path()), 1);
   EXPECT_FALSE(fs::exists(dead));
@@ -432,9 +458,10 @@ TEST(ImportScratch, ACopyLeftByAKilledImportGoesAtTheNextStart) {
 
 TEST(ImportMessages, SayWhatHappenedAndWhere) {
   BrowserSession result;
-  result.looked = {{BrowserKind::kFirefox, PlaceKind::kUsual, "/home/u/.mozilla/firefox", Finding::kNoSession},
-                   {BrowserKind::kChromium, PlaceKind::kUsual, "/home/u/.config/chromium", Finding::kAbsent},
-                   {BrowserKind::kBrave, PlaceKind::kFlatpak, "/elsewhere/brave", Finding::kKeyringLocked}};
+  result.looked = {
+      {BrowserKind::kFirefox, PlaceKind::kUsual, "/home/u/.mozilla/firefox", Finding::kNoSession},
+      {BrowserKind::kChromium, PlaceKind::kUsual, "/home/u/.config/chromium", Finding::kAbsent},
+      {BrowserKind::kBrave, PlaceKind::kFlatpak, "/elsewhere/brave", Finding::kKeyringLocked}};
   EXPECT_EQ(LookedPlacesText(result, "/home/u"),
             "Firefox（~/.mozilla/firefox）：没有豆瓣的登录\n"
             "Chromium（~/.config/chromium）：没有\n"
@@ -443,8 +470,9 @@ TEST(ImportMessages, SayWhatHappenedAndWhere) {
   result.toldBy = BrowserKind::kBrave;
   EXPECT_EQ(ImportMessage(result), "Brave 的登录由钥匙环加密，钥匙环已锁定：请先解锁钥匙环再导入");
   result.outcome = ImportOutcome::kNoBrowser;
-  EXPECT_EQ(ImportMessage(result),
-            "没有找到 Firefox、Chromium、Google Chrome、Brave、Vivaldi 或 Microsoft Edge 的用户文件夹");
+  EXPECT_EQ(
+      ImportMessage(result),
+      "没有找到 Firefox、Chromium、Google Chrome、Brave、Vivaldi 或 Microsoft Edge 的用户文件夹");
   // A profile's name is the user's own text: one line, not too long.
   EXPECT_EQ(SignedInFromBrowserText("42", BrowserKind::kChrome, "工作\n" + std::string(80, 'x')),
             "已登录：42（来自 Google Chrome 的配置文件“工作" + std::string(58, 'x') + "…”）");

@@ -16,12 +16,13 @@ class QuietBus {
  public:
   QuietBus() : config_("orvane-bus") {
     const std::string file = config_.path() + "/bus.conf";
-    std::ofstream(file) << "<busconfig><type>session</type><listen>unix:dir=" << config_.path()
-                        << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+    std::ofstream(file)
+        << "<busconfig><type>session</type><listen>unix:dir=" << config_.path()
+        << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
     daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=") + QString::fromStdString(file), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
+                  {QStringLiteral("--config-file=") + QString::fromStdString(file),
+                   QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
       address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
   }

@@ -38,7 +38,8 @@ class CookiePages {
  public:
   CookiePages() {
     server_.Get("/persist", [](const httplib::Request&, httplib::Response& res) {
-      const std::string expires = "; Domain=.douban.com; Path=/; Expires=Wed, 01 Jan 2099 00:00:00 GMT";
+      const std::string expires =
+          "; Domain=.douban.com; Path=/; Expires=Wed, 01 Jan 2099 00:00:00 GMT";
       res.set_header("Set-Cookie", "dbcl2=" + kDbcl2 + expires);
       res.headers.emplace("Set-Cookie", "ck=Zz9" + expires);
       res.headers.emplace("Set-Cookie", "bid=Bq7hT2" + expires);
@@ -66,7 +67,9 @@ class CookiePages {
   std::thread thread_;
 };
 
-bool Installed(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+bool Installed(const char* program) {
+  return !QStandardPaths::findExecutable(program).isEmpty();
+}
 
 class RealBrowser : public ::testing::Test {
  protected:
@@ -77,8 +80,8 @@ class RealBrowser : public ::testing::Test {
     env_ = QProcessEnvironment::systemEnvironment();
     env_.insert("HOME", QString::fromStdString(home_));
     env_.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_));
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DISPLAY", "WAYLAND_DISPLAY",
-                             "DBUS_SESSION_BUS_ADDRESS", "MOZ_HEADLESS"})
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DISPLAY",
+                             "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "MOZ_HEADLESS"})
       env_.remove(name);
   }
 
@@ -118,10 +121,13 @@ class RealBrowser : public ::testing::Test {
 class RealFirefox : public RealBrowser {
  protected:
   void SetUp() override {
-    if (!Installed("firefox-esr")) GTEST_SKIP() << "firefox-esr is not installed: no real Firefox profile to read";
+    if (!Installed("firefox-esr"))
+      GTEST_SKIP() << "firefox-esr is not installed: no real Firefox profile to read";
     // The first start makes the profiles (in ~/.config/mozilla/firefox, as
     // there is no ~/.mozilla); then each learns our names and pace.
-    ASSERT_NO_FATAL_FAILURE(Run("firefox-esr", {"--headless", "--screenshot", QString::fromStdString(dir_.path() + "/first.png"), "about:blank"}));
+    ASSERT_NO_FATAL_FAILURE(
+        Run("firefox-esr", {"--headless", "--screenshot",
+                            QString::fromStdString(dir_.path() + "/first.png"), "about:blank"}));
     const std::string root = home_ + "/.config/mozilla/firefox";
     ASSERT_TRUE(fs::exists(root + "/profiles.ini")) << "Firefox made no profile in " << root;
     for (const auto& entry : fs::directory_iterator(root)) {
@@ -135,7 +141,8 @@ class RealFirefox : public RealBrowser {
 };
 
 TEST_F(RealFirefox, TheSessionFirefoxWroteIsImportedFromItsDefaultProfile) {
-  ASSERT_NO_FATAL_FAILURE(Run("firefox-esr", {"--headless", "--screenshot", QString::fromStdString(dir_.path() + "/page.png"),
+  ASSERT_NO_FATAL_FAILURE(Run("firefox-esr", {"--headless", "--screenshot",
+                                              QString::fromStdString(dir_.path() + "/page.png"),
                                               QString::fromStdString(pages_.Url("/persist"))}));
   const BrowserSession result = Import(Places(BrowserKind::kFirefox));
   EXPECT_EQ(result.outcome, ImportOutcome::kSignedIn) << ImportMessage(result);
@@ -168,17 +175,20 @@ TEST_F(RealFirefox, ASessionOnlyInFirefoxsMemoryIsExplainedWhileFirefoxRuns) {
 class RealChromium : public RealBrowser {
  protected:
   void SetUp() override {
-    if (!Installed("chromium")) GTEST_SKIP() << "chromium is not installed: no real Chromium profile to read";
+    if (!Installed("chromium"))
+      GTEST_SKIP() << "chromium is not installed: no real Chromium profile to read";
   }
   void Visit(const std::string& passwordStore) {
     // As root Chromium needs --no-sandbox; the other switches keep it off
     // the network this machine does not have.
-    ASSERT_NO_FATAL_FAILURE(Run("chromium", {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                             "--disable-background-networking", "--disable-component-update",
-                                             "--disable-sync", "--password-store=" + QString::fromStdString(passwordStore),
-                                             "--host-resolver-rules=MAP *.douban.com 127.0.0.1",
-                                             "--user-data-dir=" + QString::fromStdString(home_ + "/.config/chromium"),
-                                             "--dump-dom", QString::fromStdString(pages_.Url("/persist"))}));
+    ASSERT_NO_FATAL_FAILURE(
+        Run("chromium",
+            {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--password-store=" + QString::fromStdString(passwordStore),
+             "--host-resolver-rules=MAP *.douban.com 127.0.0.1",
+             "--user-data-dir=" + QString::fromStdString(home_ + "/.config/chromium"), "--dump-dom",
+             QString::fromStdString(pages_.Url("/persist"))}));
   }
   // The prefix of the dbcl2 value Chromium stored: "v10" or "v11".
   std::string StoredTag() const {
@@ -187,8 +197,9 @@ class RealChromium : public RealBrowser {
     const std::string path = home_ + "/.config/chromium/Default/Cookies";
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT substr(encrypted_value, 1, 3) FROM cookies WHERE name = 'dbcl2'", -1,
-                             &stmt, nullptr) == SQLITE_OK &&
+      if (sqlite3_prepare_v2(
+              db, "SELECT substr(encrypted_value, 1, 3) FROM cookies WHERE name = 'dbcl2'", -1,
+              &stmt, nullptr) == SQLITE_OK &&
           sqlite3_step(stmt) == SQLITE_ROW)
         tag = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
       sqlite3_finalize(stmt);
@@ -214,8 +225,8 @@ TEST_F(RealChromium, TheKeyInGnomeKeyringOpensTheCookieAndALockedKeyringIsSaid) 
   env_.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
   const std::string address = bus.address().toStdString();
   BrowserPlaces places = Places(BrowserKind::kChromium);
-  places.keyring = [address](const std::vector<std::string>& applications, const std::stop_token& stop,
-                             ImportDeadline deadline) {
+  places.keyring = [address](const std::vector<std::string>& applications,
+                             const std::stop_token& stop, ImportDeadline deadline) {
     return LookUpSecretService(address, applications, stop, deadline);
   };
   const auto startKeyring = [&](QProcess& keyring, bool unlock) {
@@ -233,9 +244,10 @@ TEST_F(RealChromium, TheKeyInGnomeKeyringOpensTheCookieAndALockedKeyringIsSaid) 
     keyring.closeWriteChannel();
     // Up once it owns its name on the bus.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (LookUpSecretService(address, {"nobody"}, {}, ImportClock::now() + std::chrono::seconds(2)).state ==
-               KeyringState::kNoService &&
-           std::chrono::steady_clock::now() < until)
+    while (
+        LookUpSecretService(address, {"nobody"}, {}, ImportClock::now() + std::chrono::seconds(2))
+                .state == KeyringState::kNoService &&
+        std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(milliseconds(100));
   };
   {
