@@ -10,7 +10,13 @@ namespace orvane::station {
 
 bool MakeFirefoxProfile(const std::string& home, const std::string& profile,
                         const std::vector<FirefoxCookie>& cookies, bool inLog) {
-  const std::filesystem::path dir = std::filesystem::path(home) / ".mozilla/firefox" / profile;
+  return MakeFirefoxCookies((std::filesystem::path(home) / ".mozilla/firefox" / profile).string(),
+                            cookies, inLog);
+}
+
+bool MakeFirefoxCookies(const std::string& profileDir, const std::vector<FirefoxCookie>& cookies,
+                        bool inLog) {
+  const std::filesystem::path dir = profileDir;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return false;
@@ -26,10 +32,12 @@ bool MakeFirefoxProfile(const std::string& home, const std::string& profile,
                          nullptr, nullptr, nullptr) == SQLITE_OK;
   if (ok && inLog) {
     // Firefox keeps its log: no checkpoint now, none when the file closes.
-    ok = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr,
-                      nullptr, nullptr) == SQLITE_OK &&
+    ok = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr,
+                      nullptr) == SQLITE_OK &&
          sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
   }
+  // One transaction: a profile of thousands of cookies is made in a moment.
+  ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_stmt* insert = nullptr;
   ok = ok && sqlite3_prepare_v2(db,
                                 "INSERT INTO moz_cookies (name, value, host, path, expiry, "
@@ -48,15 +56,17 @@ bool MakeFirefoxProfile(const std::string& home, const std::string& profile,
     ok = sqlite3_step(insert) == SQLITE_DONE;
   }
   sqlite3_finalize(insert);
+  ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;
 }
 
 std::vector<FirefoxCookie> StationSessionCookies(std::int64_t lastAccessed) {
-  return {{".douban.com", "bid", "Bq7hT2", 4102444800, lastAccessed},
-          {".douban.com", "dbcl2", kSessionDbcl2, 4102444800, lastAccessed},
-          {".douban.com", "ck", "Zz9", 4102444800, lastAccessed},
-          {".example.com", "dbcl2", "\"1:other\"", 4102444800, lastAccessed}};
+  constexpr std::int64_t kYear2100 = 4102444800000;
+  return {{".douban.com", "bid", "Bq7hT2", kYear2100, lastAccessed},
+          {".douban.com", "dbcl2", kSessionDbcl2, kYear2100, lastAccessed},
+          {".douban.com", "ck", "Zz9", kYear2100, lastAccessed},
+          {".example.com", "dbcl2", "\"1:other\"", kYear2100, lastAccessed}};
 }
 
 }  // namespace orvane::station

@@ -14,11 +14,16 @@ struct FirefoxCookie {
   std::string host = ".douban.com";
   std::string name;
   std::string value;
-  std::int64_t expiry = 4102444800;  // 2100-01-01
+  std::int64_t expiry = 4102444800000;  // 2100-01-01, in milliseconds as Firefox keeps it
   std::int64_t lastAccessed = 1700000000000000;
 };
 
-// False when the profile could not be made.
+// The cookie database of the profile folder `dir` (made when missing).
+// False when it could not be made.
+bool MakeFirefoxCookies(const std::string& dir, const std::vector<FirefoxCookie>& cookies,
+                        bool inLog);
+
+// HOME/.mozilla/firefox/<profile>, without a profiles.ini.
 bool MakeFirefoxProfile(const std::string& home, const std::string& profile,
                         const std::vector<FirefoxCookie>& cookies, bool inLog);
 

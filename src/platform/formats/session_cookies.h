@@ -24,11 +24,19 @@ std::string SessionFromCookieText(std::string_view text);
 // The user id in the session's dbcl2 (its part before ':'); empty if none.
 std::string SessionUserId(std::string_view session);
 
-// The session in the user's Firefox profiles under `home`
-// (home/.mozilla/firefox/*/cookies.sqlite, with its -wal): of the profiles
-// with a valid, unexpired dbcl2 for .douban.com, the one used last. The
-// database and its log are copied into a private directory under `scratch`
-// (made and removed here) and read there. Empty when none qualifies.
+// The session made of the three values as a browser holds them: empty when
+// `dbcl2` is not valid; a ck or bid that is not a plain cookie value is left out.
+std::string SessionFromValues(std::string_view dbcl2, std::string_view ck, std::string_view bid);
+
+// A cookie value we may put into a Cookie header: printable ASCII without
+// the characters that would end or split a cookie, at most 512 bytes.
+bool SafeCookieValue(std::string_view value);
+
+// The session in the user's Firefox profiles under `home`, read as
+// ImportBrowserSession (browser_import.h) reads Firefox's places, with
+// copies under `scratch`, waiting at most 10 s. Empty when none qualifies.
+// It blocks: a caller on the window's thread should run the import on a
+// worker instead.
 std::string SessionFromFirefox(const std::string& home, const std::string& scratch);
 
 }  // namespace orvane
