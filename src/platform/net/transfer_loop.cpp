@@ -87,8 +87,11 @@ class Engine {
   std::vector<TransferId> toAdd_;                 // started while libcurl ran
   std::vector<std::unique_ptr<Transfer>> cut_;    // cancelled while libcurl ran
   int inCurl_ = 0;
-  TransferId lastId_ = 0;
 };
+
+// Across loops: an id a component kept from a loop that was shut down never
+// names a transfer of the next one.
+TransferId g_lastId = 0;
 
 Engine::Engine() {
   multi_ = Curl().multi_init();
@@ -115,7 +118,7 @@ Engine::~Engine() {
 
 TransferId Engine::Start(CURL* easy, TransferClient& client, std::shared_ptr<void> keepAlive) {
   auto t = std::make_unique<Transfer>();
-  t->id = ++lastId_;
+  t->id = ++g_lastId;
   t->easy = easy;
   t->client = &client;
   t->keepAlive = std::move(keepAlive);
@@ -276,12 +279,12 @@ void ShutDownAsTheApplicationGoes() {
 
 bool OnTransferLoopThread() {
   const QCoreApplication* app = QCoreApplication::instance();
-  return app != nullptr && !QCoreApplication::closingDown() &&
-         QThread::currentThread() == app->thread() && Curl().loaded;
+  return app != nullptr && QThread::currentThread() == app->thread();
 }
 
 TransferId StartTransfer(CURL* easy, TransferClient& client, std::shared_ptr<void> keepAlive) {
-  if (easy == nullptr || !OnTransferLoopThread()) return 0;
+  // As the application goes, nothing new starts, and nothing blocks either.
+  if (easy == nullptr || !OnTransferLoopThread() || QCoreApplication::closingDown()) return 0;
   std::unique_ptr<Engine>& engine = TheEngine();
   if (!engine) {
     engine = std::make_unique<Engine>();

@@ -42,15 +42,15 @@ class TransferClient {
 
 using TransferId = std::uint64_t;
 
-// True on the thread that runs the application's event loop, while the
-// application object lives and libcurl is there: transfers can run on the loop.
+// True on the thread of the application object (the user-interface thread):
+// transfers started here run on the loop and must never block it.
 bool OnTransferLoopThread();
 
 // Starts `easy` (set up, callbacks aside) on the loop and takes the handle
 // until the transfer ends. `client` must stay alive until then or until the
 // transfer is cancelled; `keepAlive` is held as long (it may own the client).
 // The transfer starts from the event loop, not inside this call. 0 when it
-// could not start (not on the loop's thread, the loop closed, libcurl
+// could not start (not on the loop's thread, the application going, libcurl
 // refused): the handle stays the caller's and nothing is called.
 TransferId StartTransfer(CURL* easy, TransferClient& client, std::shared_ptr<void> keepAlive);
 
@@ -66,7 +66,7 @@ int RunningTransfers();
 // Cancels every transfer and closes the loop's connections and handle: at
 // the program's end, after its jobs were called off, so nothing is left to
 // keep the process waiting. A later transfer makes a new loop. Also runs by
-// itself as the application object goes.
+// itself as the application object goes. Not from a client's own call.
 void ShutDownTransferLoop();
 
 // Points `easy`'s write and header callbacks at `client`, for a transfer run
