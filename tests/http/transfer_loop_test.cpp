@@ -249,6 +249,38 @@ TEST_F(TransferLoopTest, AReadyStateHandlerMayCallTheJobOffMidBody) {
   g_watched = nullptr;
 }
 
+CurlHttpGetter* g_getter = nullptr;
+std::string g_coverUrl, g_cover;
+std::shared_ptr<Job> g_coverJob;
+Task<void> FetchTheCover() {
+  g_cover = co_await g_getter->Get(g_coverUrl);
+}
+void FetchTheCoverWhenTheAnswerBegins(std::uintptr_t) {
+  if (g_watched->ReadyState() == 2 && !g_coverJob) g_coverJob = Spawn(FetchTheCover());
+}
+
+// A transfer started from inside libcurl's callback waits for libcurl to
+// return, then runs like any other.
+TEST_F(TransferLoopTest, ATransferStartedFromAReadyStateHandlerRuns) {
+  CurlHttpGetter getter;
+  HttpRequest request;
+  g_watched = &request;
+  g_getter = &getter;
+  g_coverUrl = CoverUrl();
+  g_cover.clear();
+  g_coverJob.reset();
+  request.SetReadyStateHandler(&FetchTheCoverWhenTheAnswerBegins);
+  request.Open(PlaylistUrl());
+  ASSERT_TRUE(RunTask(request.AwaitSend()));
+  ASSERT_TRUE(g_coverJob);
+  ASSERT_TRUE(RunLoopUntil([] { return !g_coverJob->running(); }));
+  EXPECT_TRUE(ContainsText(request.ResponseText(), "\"song\""));
+  EXPECT_FALSE(g_cover.empty());
+  SetProcessReadyStateHandler(nullptr);
+  g_watched = nullptr;
+  g_coverJob.reset();
+}
+
 // A user action chains a cover and a lyric against a silent server: the
 // first ends at the job's deadline, the second fails at once.
 TEST_F(TransferLoopTest, AJobsDeadlineCapsItsChainOfRequests) {
