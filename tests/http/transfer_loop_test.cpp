@@ -111,7 +111,9 @@ class TransferLoopTest : public ::testing::Test {
   std::string PlaylistUrl() const {
     return station_.BaseUrl() + "/j/v2/playlist?channel=-10&kbps=128&type=n";
   }
-  std::string CoverUrl() const { return station_.BaseUrl() + "/covers/" + Station::Songs()[0].coverFile; }
+  std::string CoverUrl() const {
+    return station_.BaseUrl() + "/covers/" + Station::Songs()[0].coverFile;
+  }
   std::string LyricUrl() const { return station_.BaseUrl() + "/j/v2/lyric?sid=1001&ssid=a1f0"; }
   std::string AlbumUrl() const { return station_.BaseUrl() + "/subject/2170967/"; }
   Station station_;

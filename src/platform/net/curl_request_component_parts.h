@@ -53,7 +53,7 @@ struct CurlRequestComponent::Parts {
 };
 
 struct CurlRequestComponent::Impl {
-  CURL* easy = nullptr;  // between transfers, and during one of the component's own multi
+  CURL* easy = nullptr;    // between transfers, and during one of the component's own multi
   CURLM* multi = nullptr;  // Send's and WaitForResponse's
   TransferLimits limits;
 
@@ -73,7 +73,7 @@ struct CurlRequestComponent::Impl {
 
   // The transfer.
   bool running = false;
-  TransferId onLoop = 0;  // the loop's transfer, which holds the handle meanwhile
+  TransferId onLoop = 0;               // the loop's transfer, which holds the handle meanwhile
   std::optional<Pending<void>> ended;  // AwaitSend's coroutine waits on it
   int callbackDepth = 0;
   bool tooLarge = false;

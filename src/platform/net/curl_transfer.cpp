@@ -98,7 +98,7 @@ int CloseSocket(void*, curl_socket_t socket) {
 // refusal either.
 int RefuseLocalPeer(void*, char* primaryIp, char*, int, int) {
   return primaryIp != nullptr && IsLocalHostLiteral(primaryIp) ? CURL_PREREQFUNC_ABORT
-                                                                : CURL_PREREQFUNC_OK;
+                                                               : CURL_PREREQFUNC_OK;
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/action_deadline.h"
 #include "platform/net/curl_library.h"
 #include "platform/net/http_get.h"
-#include "platform/net/action_deadline.h"
 
 namespace orvane {
 

@@ -84,8 +84,8 @@ class Engine {
   std::unordered_map<curl_socket_t, Notifiers> sockets_;
   std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
   std::unordered_map<CURL*, TransferId> byHandle_;
-  std::vector<TransferId> toAdd_;                 // started while libcurl ran
-  std::vector<std::unique_ptr<Transfer>> cut_;    // cancelled while libcurl ran
+  std::vector<TransferId> toAdd_;               // started while libcurl ran
+  std::vector<std::unique_ptr<Transfer>> cut_;  // cancelled while libcurl ran
   int inCurl_ = 0;
 };
 

@@ -22,9 +22,9 @@
 #include <string>
 
 #include "support/raw_server.h"
+#include "platform/net/action_deadline.h"
 #include "platform/net/curl_http_getter.h"
 #include "platform/net/curl_request_component.h"
-#include "platform/net/action_deadline.h"
 #include "support/run_task.h"
 
 namespace orvane {
