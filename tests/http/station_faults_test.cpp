@@ -1,6 +1,7 @@
 // Every way the station can misbehave ends within the time bound with the
-// empty result, for the service requests and for the toolkit's GET; the
-// cookie store against the station's /cookies page.
+// empty result, for the service requests and for the toolkit's GET, blocking
+// or awaited on the transfer loop; the cookie store against the station's
+// /cookies page.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/net/curl_http_getter.h"
 #include "platform/net/curl_request_component.h"
 #include "station/station.h"
+#include "support/run_task.h"
 
 namespace orvane {
 namespace {
@@ -50,24 +52,34 @@ TEST_F(StationFaultsTest, EveryFaultEndsWithinTheBoundWithTheEmptyResult) {
   };
   auto component = std::make_shared<CurlRequestComponent>();
   HttpRequest request(component);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    station_.SetFault(Endpoint::Playlist, c.fault);
-    const auto start = Clock::now();
+  for (const bool awaited : {false, true}) {
+    SCOPED_TRACE(awaited ? "AwaitSend" : "Send");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      station_.SetFault(Endpoint::Playlist, c.fault);
+      const auto start = Clock::now();
+      request.Open(PlaylistUrl());
+      if (awaited)
+        ASSERT_TRUE(RunTask(request.AwaitSend()));
+      else
+        request.Send();
+      const auto took = Clock::now() - start;
+      EXPECT_LT(took, kBound);
+      EXPECT_EQ(component->LastError(), c.error) << component->LastErrorDetail();
+      EXPECT_EQ(request.Status(), c.status);
+      EXPECT_EQ(request.ReadyState(), 4);
+      EXPECT_EQ(request.ResponseText(), "");
+      EXPECT_TRUE(request.ResponseBody().empty());
+    }
+    // After all that the same object still works.
+    station_.ClearFaults();
     request.Open(PlaylistUrl());
-    request.Send();
-    const auto took = Clock::now() - start;
-    EXPECT_LT(took, kBound);
-    EXPECT_EQ(component->LastError(), c.error) << component->LastErrorDetail();
-    EXPECT_EQ(request.Status(), c.status);
-    EXPECT_EQ(request.ResponseText(), "");
-    EXPECT_TRUE(request.ResponseBody().empty());
+    if (awaited)
+      ASSERT_TRUE(RunTask(request.AwaitSend()));
+    else
+      request.Send();
+    EXPECT_NE(request.ResponseText(), "");
   }
-  // After all that the same object still works.
-  station_.ClearFaults();
-  request.Open(PlaylistUrl());
-  request.Send();
-  EXPECT_NE(request.ResponseText(), "");
 }
 
 TEST_F(StationFaultsTest, ShortDelayIsAnAnswer) {
@@ -111,18 +123,23 @@ TEST_F(StationFaultsTest, TheToolkitGetFailsAsBoundedly) {
   CurlHttpGetter getter;
   const std::string cover =
       station_.BaseUrl() + "/covers/" + station::Station::Songs()[0].coverFile;
-  ASSERT_FALSE(getter.Get(cover).empty());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    station_.SetFault(Endpoint::Cover, c.fault);
-    const auto start = Clock::now();
-    const FetchResult result = getter.Fetch(cover);
-    EXPECT_LT(Clock::now() - start, kBound);
-    EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(result.body, "");
+  ASSERT_FALSE(RunTask(getter.Get(cover)).empty());
+  for (const bool awaited : {false, true}) {
+    SCOPED_TRACE(awaited ? "AwaitFetch" : "Fetch");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      station_.SetFault(Endpoint::Cover, c.fault);
+      const auto start = Clock::now();
+      const FetchResult result = awaited
+                                     ? RunTask(getter.AwaitFetch(cover, getter.limits().maxBytes))
+                                     : getter.Fetch(cover);
+      EXPECT_LT(Clock::now() - start, kBound);
+      EXPECT_EQ(result.error, c.error);
+      EXPECT_EQ(result.body, "");
+    }
   }
   station_.SetFault(Endpoint::Cover, {Fault::NotFound});
-  EXPECT_EQ(getter.Get(cover), "");
+  EXPECT_EQ(RunTask(getter.Get(cover)), "");
 }
 
 TEST_F(StationFaultsTest, MergesTheCookiesTheStationSets) {
@@ -161,11 +178,17 @@ void RecordState(std::uintptr_t) {
 TEST_F(StationFaultsTest, ReadyStateHandlerSeesOpenSentReceivingComplete) {
   HttpRequest request;
   g_watched = &request;
-  g_states.clear();
   request.SetReadyStateHandler(&RecordState);
-  request.Open(PlaylistUrl());
-  request.Send();
-  EXPECT_EQ(g_states, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  for (const bool awaited : {false, true}) {
+    SCOPED_TRACE(awaited ? "AwaitSend" : "Send");
+    g_states.clear();
+    request.Open(PlaylistUrl());
+    if (awaited)
+      ASSERT_TRUE(RunTask(request.AwaitSend()));
+    else
+      request.Send();
+    EXPECT_EQ(g_states, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  }
   SetProcessReadyStateHandler(nullptr);
   g_watched = nullptr;
 }

@@ -1,27 +1,77 @@
 #include "platform/net/curl_http_getter.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
 
+#include "platform/async/pending.h"
 #include "platform/formats/text.h"
+#include "platform/net/transfer_loop.h"
 
 namespace orvane {
 namespace {
 
-struct Sink {
-  std::string* body;
-  std::size_t cap;
-  bool tooLarge = false;
+// One GET: the body as it comes, and the result once it has ended.
+class GetTransfer : public TransferClient {
+ public:
+  explicit GetTransfer(std::size_t cap) : cap_(cap) {}
+
+  std::size_t OnBody(const char* data, std::size_t n) override {
+    if (body_.size() + n > cap_) {
+      tooLarge_ = true;
+      return 0;  // refuse at the cap, hold nothing more
+    }
+    body_.append(data, n);
+    return n;
+  }
+
+  void OnEnded(CURL* easy, CURLcode code) override {
+    Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+    Curl().easy_cleanup(easy);
+    result.error = ClassifyCurlResult(code, tooLarge_);
+    if (result.error == FetchError::None && result.status >= 400)
+      result.error = FetchError::HttpStatus;
+    if (result.ok()) result.body = std::move(body_);
+    body_.clear();
+    body_.shrink_to_fit();
+    if (ended) ended->Resolve(std::move(result));
+  }
+
+  FetchResult result;
+  std::optional<Pending<FetchResult>> ended;  // on the loop: who waits
+
+ private:
+  std::size_t cap_;
+  std::string body_;
+  bool tooLarge_ = false;
 };
 
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* sink = static_cast<Sink*>(user);
-  const std::size_t n = size * count;
-  if (sink->body->size() + n > sink->cap) {
-    sink->tooLarge = true;
-    return 0;  // refuse at the cap, hold nothing more
+FetchResult Failed(FetchError error) {
+  FetchResult result;
+  result.error = error;
+  return result;
+}
+
+// A handle set up for `url`, or the reason there is none.
+CURL* NewHandle(const std::string& url, const TransferLimits& limits, FetchError& error) {
+  error = CheckUrl(url);
+  if (error != FetchError::None) return nullptr;
+  // Read once, as the transfer starts: the job's deadline cuts it.
+  if (EffectiveTotalMs(limits) <= 0) {
+    error = FetchError::Timeout;
+    return nullptr;
   }
-  sink->body->append(data, n);
-  return n;
+  CURL* easy = Curl().loaded ? Curl().easy_init() : nullptr;
+  if (easy == nullptr) {
+    error = FetchError::Transfer;
+    return nullptr;
+  }
+  ApplyTransferLimits(easy, limits);
+  Curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+  Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  Curl().easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+  return easy;
 }
 
 }  // namespace
@@ -30,19 +80,37 @@ CurlHttpGetter::CurlHttpGetter() : CurlHttpGetter(TransferLimits{.maxBytes = kPi
 
 CurlHttpGetter::CurlHttpGetter(const TransferLimits& limits) : limits_(limits) {}
 
-CurlHttpGetter::~CurlHttpGetter() {
-  if (easy_) Curl().easy_cleanup(easy_);
-  if (multi_) Curl().multi_cleanup(multi_);
-}
-
 Task<std::string> CurlHttpGetter::Get(std::string url) {
-  FetchResult result = Fetch(url);
+  FetchResult result = co_await AwaitFetch(std::move(url), limits_.maxBytes);
   co_return result.ok() ? std::move(result.body) : std::string();
 }
 
 Task<std::string> CurlHttpGetter::GetPage(std::string url) {
-  FetchResult result = Fetch(url, std::min(limits_.maxBytes, kApiBodyCap));
+  FetchResult result = co_await AwaitFetch(std::move(url), std::min(limits_.maxBytes, kApiBodyCap));
   co_return result.ok() ? std::move(result.body) : std::string();
+}
+
+Task<FetchResult> CurlHttpGetter::AwaitFetch(std::string rawUrl, std::size_t maxBytes) {
+  TransferLimits limits = limits_;  // the getter may go while the transfer runs
+  limits.maxBytes = maxBytes;
+  if (!OnTransferLoopThread()) co_return Fetch(rawUrl, maxBytes);
+
+  const std::string url = UndoJsonSlashes(rawUrl);
+  FetchError error = FetchError::None;
+  CURL* easy = NewHandle(url, limits, error);
+  if (easy == nullptr) co_return Failed(error);
+  // Owned by the loop while it runs, so a coroutine that goes leaves nothing
+  // for libcurl to write into.
+  auto transfer = std::make_shared<GetTransfer>(maxBytes);
+  Pending<FetchResult> ended;
+  transfer->ended = ended;
+  const TransferId id = StartTransfer(easy, *transfer, transfer);
+  if (id == 0) {
+    Curl().easy_cleanup(easy);
+    co_return Failed(FetchError::Transfer);
+  }
+  ended.OnAbandon([id] { CancelTransfer(id); });
+  co_return co_await ended;
 }
 
 FetchResult CurlHttpGetter::Fetch(std::string_view url) {
@@ -50,57 +118,16 @@ FetchResult CurlHttpGetter::Fetch(std::string_view url) {
 }
 
 FetchResult CurlHttpGetter::Fetch(std::string_view rawUrl, std::size_t maxBytes) {
-  FetchResult result;
-  const std::string url = UndoJsonSlashes(rawUrl);
-  if (const FetchError e = CheckUrl(url); e != FetchError::None) {
-    result.error = e;
-    return result;
-  }
-  // Asked again from inside this thread's own running fetch: the handle is
-  // busy, and locking would wait on ourselves.
-  if (owner_.load() == std::this_thread::get_id()) {
-    result.error = FetchError::Transfer;
-    return result;
-  }
-  std::lock_guard lock(mutex_);
-  owner_.store(std::this_thread::get_id());
-  struct ClearOwner {
-    std::atomic<std::thread::id>& owner;
-    ~ClearOwner() { owner.store(std::thread::id()); }
-  } clearOwner{owner_};
-  // The handles are made with the first fetch: libcurl is opened then.
-  if (easy_ == nullptr && Curl().loaded) easy_ = Curl().easy_init();
-  if (multi_ == nullptr && Curl().loaded) multi_ = Curl().multi_init();
-  if (easy_ == nullptr || multi_ == nullptr) {
-    result.error = FetchError::Transfer;
-    return result;
-  }
   TransferLimits limits = limits_;
   limits.maxBytes = maxBytes;
-  if (EffectiveTotalMs(limits) <= 0) {  // the user's action has run out of time
-    result.error = FetchError::Timeout;
-    return result;
-  }
-
-  Sink sink{&result.body, maxBytes};
-  Curl().easy_reset(easy_);  // keeps the live connections
-  ApplyTransferLimits(easy_, limits);
-  Curl().easy_setopt(easy_, CURLOPT_URL, url.c_str());
-  Curl().easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
-  Curl().easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
-  Curl().easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &OnBody);
-  Curl().easy_setopt(easy_, CURLOPT_WRITEDATA, &sink);
-  const CURLcode code = PerformWaiting(multi_, easy_);
-  Curl().easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &result.status);
-
-  result.error = ClassifyCurlResult(code, sink.tooLarge);
-  if (result.error == FetchError::None && result.status >= 400)
-    result.error = FetchError::HttpStatus;
-  if (!result.ok()) {
-    result.body.clear();
-    result.body.shrink_to_fit();
-  }
-  return result;
+  FetchError error = FetchError::None;
+  CURL* easy = NewHandle(UndoJsonSlashes(rawUrl), limits, error);
+  if (easy == nullptr) return Failed(error);
+  GetTransfer transfer(maxBytes);
+  RouteCallbacks(easy, transfer);
+  const CURLcode code = Curl().easy_perform(easy);
+  transfer.OnEnded(easy, code);
+  return std::move(transfer.result);
 }
 
 }  // namespace orvane

@@ -20,6 +20,7 @@ const CurlApi& Curl() {
     bind(a.easy_cleanup, "curl_easy_cleanup");
     bind(a.easy_getinfo, "curl_easy_getinfo");
     bind(a.easy_init, "curl_easy_init");
+    bind(a.easy_perform, "curl_easy_perform");
     bind(a.easy_reset, "curl_easy_reset");
     bind(a.easy_setopt, "curl_easy_setopt");
     bind(a.easy_strerror, "curl_easy_strerror");
@@ -30,6 +31,10 @@ const CurlApi& Curl() {
     bind(a.multi_perform, "curl_multi_perform");
     bind(a.multi_poll, "curl_multi_poll");
     bind(a.multi_remove_handle, "curl_multi_remove_handle");
+    bind(a.multi_setopt, "curl_multi_setopt");
+    bind(a.multi_socket_action, "curl_multi_socket_action");
+    bind(a.share_init, "curl_share_init");
+    bind(a.share_setopt, "curl_share_setopt");
     bind(a.slist_append, "curl_slist_append");
     bind(a.slist_free_all, "curl_slist_free_all");
     using GlobalInit = decltype(&::curl_global_init);

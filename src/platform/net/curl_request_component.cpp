@@ -33,10 +33,10 @@ CurlRequestComponent::CurlRequestComponent(const TransferLimits& limits)
 }
 
 CurlRequestComponent::~CurlRequestComponent() {
-  if (impl_->running) Curl().multi_remove_handle(impl_->multi, impl_->easy);
+  impl_->life.reset();
+  StopTransfer();
   if (impl_->easy) Curl().easy_cleanup(impl_->easy);
   if (impl_->multi) Curl().multi_cleanup(impl_->multi);
-  impl_->FreeHeaderList();
   if (impl_->sink) impl_->sink->functions->Release(impl_->sink.get());
 }
 
@@ -74,33 +74,98 @@ void CurlRequestComponent::SetRequestHeader(std::string_view name, std::string_v
   m.headers.emplace_back(std::string(name), std::string(value));
 }
 
+bool CurlRequestComponent::Prepare() {
+  Impl& m = *impl_;
+  StartAfresh();
+  // The handle is made with the first request: libcurl is opened then.
+  if (m.easy == nullptr && Curl().loaded) m.easy = Curl().easy_init();
+  if (m.easy == nullptr) {
+    Fail(FetchError::Transfer);
+    return false;
+  }
+  if (const FetchError e = CheckUrl(m.url); e != FetchError::None) {
+    detail_ = "only http and https URLs are fetched";
+    Fail(e);
+    return false;
+  }
+  if (!IsToken(m.method)) {
+    detail_ = "not a request method";
+    Fail(FetchError::BadUrl);
+    return false;
+  }
+  // Read once, as the transfer starts: the job's deadline, or the action's.
+  if (EffectiveTotalMs(m.limits) <= 0) {
+    detail_ = "the user's action has run out of time";
+    Fail(FetchError::Timeout);
+    return false;
+  }
+  return true;
+}
+
 void CurlRequestComponent::Send(const std::optional<ComponentValue>& body) {
   Impl& m = *impl_;
   if (!Idle() || !m.opened) return;
   const auto keepAlive = weak_from_this().lock();  // the sink may drop the last reference
-  StartAfresh();
-  // The handles are made with the first request: libcurl is opened then.
-  if (m.easy == nullptr && Curl().loaded) m.easy = Curl().easy_init();
-  if (m.multi == nullptr && Curl().loaded) m.multi = Curl().multi_init();
-  if (m.easy == nullptr || m.multi == nullptr) return Fail(FetchError::Transfer);
-  if (const FetchError e = CheckUrl(m.url); e != FetchError::None) {
-    detail_ = "only http and https URLs are fetched";
-    return Fail(e);
-  }
-  if (!IsToken(m.method)) {
-    detail_ = "not a request method";
-    return Fail(FetchError::BadUrl);
-  }
-  if (EffectiveTotalMs(m.limits) <= 0) {
-    detail_ = "the user's action has run out of time";
-    return Fail(FetchError::Timeout);
-  }
-  StartTransfer(body);
+  if (!Prepare()) return;
+  if (m.multi == nullptr) m.multi = Curl().multi_init();
+  if (m.multi == nullptr) return Fail(FetchError::Transfer);
+  SetUp(body);
+  RouteCallbacks(m.easy, *this);
+  if (Curl().multi_add_handle(m.multi, m.easy) != CURLM_OK) return Fail(FetchError::Transfer);
+  m.running = true;
   Drive(m.async ? 0 : -1);
+}
+
+Task<void> CurlRequestComponent::AwaitSend(std::optional<ComponentValue> body) {
+  // Worker threads and tools without an event loop wait as Send waits.
+  if (!OnTransferLoopThread()) {
+    Send(body);
+    co_return;
+  }
+  Impl& m = *impl_;
+  if (!Idle() || !m.opened) co_return;
+  const auto keepAlive = weak_from_this().lock();  // the sink may drop the last reference
+  if (!Prepare()) co_return;
+  SetUp(body);
+  // The loop holds what libcurl reads, and the component when it is shared,
+  // until the transfer is over: nothing it calls back into goes before that.
+  struct Hold {
+    std::shared_ptr<CurlRequestComponent> component;
+    std::shared_ptr<Parts> parts;
+  };
+  auto hold = std::make_shared<Hold>(Hold{keepAlive, m.parts});
+  CURL* easy = std::exchange(m.easy, nullptr);
+  m.onLoop = StartTransfer(easy, *this, std::move(hold));
+  if (m.onLoop == 0) {
+    m.easy = easy;
+    Fail(FetchError::Transfer);
+    co_return;
+  }
+  m.running = true;
+  Pending<void> ended;
+  m.ended = ended;
+  ended.OnAbandon([this, life = std::weak_ptr<int>(m.life)] {
+    if (!life.expired()) Abandoned();
+  });
+  co_await ended;
+}
+
+void CurlRequestComponent::Abandoned() {
+  Impl& m = *impl_;
+  m.ended.reset();
+  if (m.onLoop == 0) return;
+  StopTransfer();
+  ForgetResponse();
+  m.opened = false;
+  m.readyState = 0;
+  error_ = FetchError::Aborted;
+  detail_ = "the request's waiter went";
 }
 
 bool CurlRequestComponent::WaitForResponse(std::int32_t timeoutSeconds) {
   if (!Idle()) return false;
+  // The loop's transfer ends on its own; AwaitSend's waiter hears of it.
+  if (impl_->onLoop != 0) return false;
   const auto keepAlive = weak_from_this().lock();  // the sink may drop the last reference
   if (impl_->running && !Drive(timeoutSeconds < 0 ? -1 : timeoutSeconds * 1000L)) return false;
   return Succeeded();
@@ -109,9 +174,7 @@ bool CurlRequestComponent::WaitForResponse(std::int32_t timeoutSeconds) {
 void CurlRequestComponent::Abort() {
   Impl& m = *impl_;
   if (!Idle() || !m.running) return;
-  Curl().multi_remove_handle(m.multi, m.easy);
-  m.running = false;
-  m.FreeHeaderList();
+  StopTransfer();
   ForgetResponse();
   m.opened = false;
   m.readyState = 0;

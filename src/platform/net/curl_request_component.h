@@ -1,9 +1,18 @@
 #pragma once
-// CurlRequestComponent: the request component over one libcurl easy handle,
-// reused for every request so connections to the same host are kept alive.
-// The transfer runs on a multi handle on the caller's thread: a synchronous
-// Send drives it to its end, an asynchronous one returns at once and
-// WaitForResponse drives it.
+// CurlRequestComponent: the request component over libcurl.
+//
+// AwaitSend, on the user-interface thread, runs the exchange on the transfer
+// loop (transfer_loop.h): the thread goes on with its events, the awaiting
+// coroutine resumes when the exchange has ended (ready state 4), and the
+// connection is the one the loop keeps for that host, whoever opened it (an
+// earlier request, a cover). A coroutine destroyed while it waits (its job
+// called off) takes the transfer off the loop at once; the component is then
+// left as Abort leaves it. Elsewhere AwaitSend is Send.
+//
+// Send and WaitForResponse run the transfer on a multi handle of the
+// component's own, on the caller's thread: a synchronous Send blocks to the
+// end, an asynchronous one returns at once and WaitForResponse drives it.
+// They serve tests, tools and worker threads; nothing runs events meanwhile.
 //
 // Faults are bounded whatever the server does: no request lasts more than
 // 15 s, a silent or dripping server is given up after the low-speed window, a
@@ -14,11 +23,12 @@
 // headers still say what the server answered. LastError() says which failure.
 //
 // The ready-state sink's Invoke is called at each change of state (1 Open,
-// 2 the answer begins, 3 the first body bytes, 4 complete). A handler called
-// from the middle of a transfer may read the component, but Open, Send, Abort
-// and the setters do nothing until the transfer has come back from libcurl.
-// Owned by a shared_ptr, the component outlives a handler that drops its last
-// reference in the middle of a call.
+// 2 the answer begins, 3 the first body bytes, 4 complete), on the thread
+// that runs the transfer. A handler called from the middle of a transfer may
+// read the component, but Open, Send, Abort and the setters do nothing until
+// the transfer has come back from libcurl. Owned by a shared_ptr, the
+// component outlives a handler that drops its last reference in the middle of
+// a call or of a transfer.
 
 #include <curl/curl.h>
 
@@ -27,11 +37,13 @@
 
 #include "platform/net/curl_transfer.h"
 #include "platform/net/request_component.h"
+#include "platform/net/transfer_loop.h"
 
 namespace orvane {
 
 class CurlRequestComponent : public RequestComponent,
-                             public std::enable_shared_from_this<CurlRequestComponent> {
+                             public std::enable_shared_from_this<CurlRequestComponent>,
+                             private TransferClient {
  public:
   CurlRequestComponent();
   explicit CurlRequestComponent(const TransferLimits& limits);
@@ -43,6 +55,7 @@ class CurlRequestComponent : public RequestComponent,
   void SetRequestHeader(std::string_view name, std::string_view value) override;
   void Send(const std::optional<ComponentValue>& body) override;
   bool WaitForResponse(std::int32_t timeoutSeconds) override;
+  Task<void> AwaitSend(std::optional<ComponentValue> body) override;
   void Abort() override;
 
   std::int32_t Status() override;
@@ -74,19 +87,28 @@ class CurlRequestComponent : public RequestComponent,
 
  private:
   struct Impl;
-  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
-  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
-  static curl_socket_t OnOpenSocket(void* impl, curlsocktype purpose, curl_sockaddr* address);
-  static int OnCloseSocket(void* impl, curl_socket_t socket);
+  struct Parts;
+
+  std::size_t OnBody(const char* data, std::size_t n) override;
+  std::size_t OnHeader(const char* data, std::size_t n) override;
+  void OnEnded(CURL* easy, CURLcode code) override;
 
   bool Idle() const;  // not inside a libcurl callback
   bool Succeeded() const;
   void ForgetResponse();
+  // Ends a transfer still running, without a ready state; whoever awaits it resumes.
+  void StopTransfer();
   void StartAfresh();
-  void StartTransfer(const std::optional<ComponentValue>& body);
-  // Runs the transfer until it ends or `waitMs` (negative: no limit of its
-  // own) has passed; true when it has ended.
+  // Starts afresh and checks the request; false after failing it.
+  bool Prepare();
+  // The request handed to the handle, its callbacks aside.
+  void SetUp(const std::optional<ComponentValue>& body);
+  // The awaiting coroutine went: the transfer goes too.
+  void Abandoned();
+  // Runs the transfer on the component's own multi handle until it ends or
+  // `waitMs` (negative: no limit of its own) has passed; true when it has ended.
   bool Drive(long waitMs);
+  // The handle, off any multi handle, has ended with `code`.
   void Finish(CURLcode code);
   void Fail(FetchError error);
   void ChangeReadyState(std::int32_t state);

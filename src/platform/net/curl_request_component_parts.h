@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/async/pending.h"
 #include "platform/net/curl_library.h"
 #include "platform/net/curl_request_component.h"
 
@@ -37,9 +38,23 @@ inline std::string_view Trim(std::string_view s) {
 
 namespace orvane {
 
+// What libcurl reads while one transfer runs: on the loop it stays as long as
+// the loop holds the transfer, even past the component.
+struct CurlRequestComponent::Parts {
+  curl_slist* headerList = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  Parts() = default;
+  Parts(const Parts&) = delete;
+  Parts& operator=(const Parts&) = delete;
+  ~Parts() {
+    if (headerList) Curl().slist_free_all(headerList);
+  }
+};
+
 struct CurlRequestComponent::Impl {
-  CURL* easy = nullptr;
-  CURLM* multi = nullptr;
+  CURL* easy = nullptr;    // between transfers, and during one of the component's own multi
+  CURLM* multi = nullptr;  // Send's and WaitForResponse's
   TransferLimits limits;
 
   // The request being prepared.
@@ -58,12 +73,15 @@ struct CurlRequestComponent::Impl {
 
   // The transfer.
   bool running = false;
+  TransferId onLoop = 0;               // the loop's transfer, which holds the handle meanwhile
+  std::optional<Pending<void>> ended;  // AwaitSend's coroutine waits on it
   int callbackDepth = 0;
   bool tooLarge = false;
   bool answerStarted = false;
   bool bodyStarted = false;
-  curl_slist* headerList = nullptr;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
+  std::shared_ptr<Parts> parts;
+  // Lets a waiter that goes after the component see that it has gone.
+  std::shared_ptr<int> life = std::make_shared<int>(0);
 
   // The response.
   bool answered = false;
@@ -77,12 +95,6 @@ struct CurlRequestComponent::Impl {
   std::int32_t readyState = 0;
 
   std::shared_ptr<com::DispatchInterface> sink;
-  std::vector<curl_socket_t> sockets;  // open connections, for AckNow
-
-  void FreeHeaderList() {
-    if (headerList) Curl().slist_free_all(headerList);
-    headerList = nullptr;
-  }
 };
 
 }  // namespace orvane

@@ -1,10 +1,6 @@
 // CurlRequestComponent's transfer: the request handed to libcurl, driven to
-// its end, and the answer gathered from its callbacks.
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// its end on the component's own multi handle or ended on the loop, and the
+// answer gathered from its callbacks.
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +9,6 @@
 
 #include "platform/formats/text.h"
 #include "platform/net/curl_request_component_parts.h"
-#include "platform/net/transfer_wait.h"
 
 namespace orvane {
 namespace {
@@ -66,32 +61,7 @@ std::string BodyBytes(const ComponentValue& value) {
   return {};
 }
 
-// A server that writes its header and its body apart, with Nagle's algorithm
-// on, holds the body back until the header is acknowledged, and on a
-// kept-alive connection the kernel delays that acknowledgement by up to 40 ms.
-// Asking for it at once at the end of the header keeps reused connections as
-// fast as they should be. libcurl 7.88 does not name the socket of a running
-// transfer, so every socket this component holds open is asked.
-void AckNow(const std::vector<curl_socket_t>& sockets) {
-  const int on = 1;
-  for (curl_socket_t socket : sockets)
-    setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-}
-
 }  // namespace
-
-curl_socket_t CurlRequestComponent::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
-  const curl_socket_t socket =
-      ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  if (socket != CURL_SOCKET_BAD) static_cast<Impl*>(self)->sockets.push_back(socket);
-  return socket;
-}
-
-int CurlRequestComponent::OnCloseSocket(void* self, curl_socket_t socket) {
-  auto& sockets = static_cast<Impl*>(self)->sockets;
-  sockets.erase(std::remove(sockets.begin(), sockets.end(), socket), sockets.end());
-  return ::close(socket);
-}
 
 void CurlRequestComponent::ForgetResponse() {
   Impl& m = *impl_;
@@ -107,38 +77,39 @@ void CurlRequestComponent::ForgetResponse() {
   m.tooLarge = false;
   m.answerStarted = false;
   m.bodyStarted = false;
-  m.errorBuffer[0] = '\0';
+}
+
+void CurlRequestComponent::StopTransfer() {
+  Impl& m = *impl_;
+  if (!m.running) return;
+  if (m.onLoop != 0) {
+    CancelTransfer(std::exchange(m.onLoop, 0));  // the loop cleans its handle up
+  } else {
+    Curl().multi_remove_handle(m.multi, m.easy);
+  }
+  m.running = false;
+  m.parts.reset();
+  // Whoever waited resumes and finds the request over.
+  if (std::optional<Pending<void>> ended = std::exchange(m.ended, std::nullopt)) ended->Resolve();
 }
 
 // Ends a transfer still running and forgets the last response and its error.
 void CurlRequestComponent::StartAfresh() {
-  Impl& m = *impl_;
-  if (m.running) {
-    Curl().multi_remove_handle(m.multi, m.easy);
-    m.running = false;
-    m.FreeHeaderList();
-  }
+  StopTransfer();
   ForgetResponse();
   error_ = FetchError::None;
   detail_.clear();
 }
 
-void CurlRequestComponent::StartTransfer(const std::optional<ComponentValue>& body) {
+void CurlRequestComponent::SetUp(const std::optional<ComponentValue>& body) {
   Impl& m = *impl_;
   CURL* e = m.easy;
-  Curl().easy_reset(e);  // keeps the live connections
+  m.parts = std::make_shared<Parts>();
+  Curl().easy_reset(e);
   ApplyTransferLimits(e, m.limits);
   Curl().easy_setopt(e, CURLOPT_URL, m.url.c_str());
-  Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, m.errorBuffer);
-  Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlRequestComponent::OnBody);
-  Curl().easy_setopt(e, CURLOPT_WRITEDATA, this);
-  Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlRequestComponent::OnHeader);
-  Curl().easy_setopt(e, CURLOPT_HEADERDATA, this);
+  Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, m.parts->errorBuffer);
   Curl().easy_setopt(e, CURLOPT_USERAGENT, m.userAgent.c_str());
-  Curl().easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &CurlRequestComponent::OnOpenSocket);
-  Curl().easy_setopt(e, CURLOPT_OPENSOCKETDATA, impl_.get());
-  Curl().easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &CurlRequestComponent::OnCloseSocket);
-  Curl().easy_setopt(e, CURLOPT_CLOSESOCKETDATA, impl_.get());
 
   const bool hasBody = body.has_value() && !std::holds_alternative<std::monostate>(*body);
   if (m.method == "GET" && !hasBody) {
@@ -154,13 +125,12 @@ void CurlRequestComponent::StartTransfer(const std::optional<ComponentValue>& bo
     }
   }
 
-  m.FreeHeaderList();
   for (const auto& [name, value] : m.headers) {
     // "Name:" would take libcurl's own header away; "Name;" sends it empty.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    m.headerList = Curl().slist_append(m.headerList, line.c_str());
+    m.parts->headerList = Curl().slist_append(m.parts->headerList, line.c_str());
   }
-  if (m.headerList) Curl().easy_setopt(e, CURLOPT_HTTPHEADER, m.headerList);
+  if (m.parts->headerList) Curl().easy_setopt(e, CURLOPT_HTTPHEADER, m.parts->headerList);
 
   if (m.proxySetting == kProxyDirect) Curl().easy_setopt(e, CURLOPT_PROXY, "");
   if (m.proxySetting == kProxyNamed && !m.proxyServer.empty()) {
@@ -179,9 +149,6 @@ void CurlRequestComponent::StartTransfer(const std::optional<ComponentValue>& bo
   }
   if (!m.clientCertificate.empty())
     Curl().easy_setopt(e, CURLOPT_SSLCERT, m.clientCertificate.c_str());
-
-  if (Curl().multi_add_handle(m.multi, e) != CURLM_OK) return Fail(FetchError::Transfer);
-  m.running = true;
 }
 
 bool CurlRequestComponent::Drive(long waitMs) {
@@ -189,22 +156,21 @@ bool CurlRequestComponent::Drive(long waitMs) {
   const auto keepAlive = weak_from_this().lock();  // the sink may drop the last reference
   Impl& m = *impl_;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0L, waitMs));
-  // A synchronous wait keeps the window alive; a zero wait only starts the transfer.
-  std::optional<TransferWaitScope> wait;
-  if (waitMs != 0) wait.emplace();
   while (m.running) {
     int stillRunning = 0;
-    ++m.callbackDepth;
     Curl().multi_perform(m.multi, &stillRunning);
-    --m.callbackDepth;
     int queued = 0;
     while (CURLMsg* msg = Curl().multi_info_read(m.multi, &queued)) {
       if (msg->msg == CURLMSG_DONE && msg->easy_handle == m.easy) {
-        Finish(msg->data.result);
+        const CURLcode code = msg->data.result;
+        Curl().multi_remove_handle(m.multi, m.easy);
+        Finish(code);
         return true;  // Finish has told the sink; whatever it started runs on its own
       }
     }
-    long sliceMs = kPumpSliceMs;
+    // libcurl wakes the poll for its own time-outs; a slice only bounds a
+    // limited wait.
+    long sliceMs = 1000;
     if (waitMs >= 0) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -212,9 +178,19 @@ bool CurlRequestComponent::Drive(long waitMs) {
       sliceMs = std::min<long>(sliceMs, static_cast<long>(left));
     }
     Curl().multi_poll(m.multi, nullptr, 0, static_cast<int>(sliceMs), nullptr);
-    if (wait) wait->Pump();
   }
   return true;
+}
+
+void CurlRequestComponent::OnEnded(CURL* easy, CURLcode code) {
+  Impl& m = *impl_;
+  m.onLoop = 0;
+  if (m.easy) Curl().easy_cleanup(m.easy);
+  m.easy = easy;  // ours again, for the next request
+  std::optional<Pending<void>> ended = std::exchange(m.ended, std::nullopt);
+  Finish(code);
+  // The waiter resumes from the event loop, after the sink has heard.
+  if (ended) ended->Resolve();
 }
 
 void CurlRequestComponent::Finish(CURLcode code) {
@@ -225,9 +201,9 @@ void CurlRequestComponent::Finish(CURLcode code) {
   Curl().easy_getinfo(m.easy, CURLINFO_CONTENT_TYPE, &contentType);
   char* effective = nullptr;
   Curl().easy_getinfo(m.easy, CURLINFO_EFFECTIVE_URL, &effective);
-  Curl().multi_remove_handle(m.multi, m.easy);
   m.running = false;
-  m.FreeHeaderList();
+  const std::string libcurlWords = m.parts && m.parts->errorBuffer[0] ? m.parts->errorBuffer : "";
+  m.parts.reset();
 
   m.status = static_cast<std::int32_t>(status);
   if (m.statusText.empty()) m.statusText = StandardReason(status);
@@ -237,7 +213,7 @@ void CurlRequestComponent::Finish(CURLcode code) {
   FetchError error = ClassifyCurlResult(code, m.tooLarge);
   if (error == FetchError::None && status >= 400) error = FetchError::HttpStatus;
   if (error != FetchError::None) {
-    detail_ = m.errorBuffer[0] ? m.errorBuffer : Curl().easy_strerror(code);
+    detail_ = !libcurlWords.empty() ? libcurlWords : Curl().easy_strerror(code);
     if (error == FetchError::TooLarge) detail_ = "body beyond the size cap";
     if (error == FetchError::HttpStatus) detail_ = "HTTP status " + std::to_string(status);
     return Fail(error);
@@ -270,11 +246,8 @@ void CurlRequestComponent::ChangeReadyState(std::int32_t state) {
                           nullptr, nullptr);
 }
 
-std::size_t CurlRequestComponent::OnBody(char* data, std::size_t size, std::size_t count,
-                                         void* self) {
-  auto* c = static_cast<CurlRequestComponent*>(self);
-  Impl& m = *c->impl_;
-  const std::size_t n = size * count;
+std::size_t CurlRequestComponent::OnBody(const char* data, std::size_t n) {
+  Impl& m = *impl_;
   // Refuse at the cap instead of holding a body nobody can use.
   if (m.body.size() + n > m.limits.maxBytes) {
     m.tooLarge = true;
@@ -283,16 +256,15 @@ std::size_t CurlRequestComponent::OnBody(char* data, std::size_t size, std::size
   m.body.append(data, n);
   if (!m.bodyStarted) {
     m.bodyStarted = true;
-    c->ChangeReadyState(3);
+    ++m.callbackDepth;
+    ChangeReadyState(3);
+    --m.callbackDepth;
   }
   return n;
 }
 
-std::size_t CurlRequestComponent::OnHeader(char* data, std::size_t size, std::size_t count,
-                                           void* self) {
-  auto* c = static_cast<CurlRequestComponent*>(self);
-  Impl& m = *c->impl_;
-  const std::size_t n = size * count;
+std::size_t CurlRequestComponent::OnHeader(const char* data, std::size_t n) {
+  Impl& m = *impl_;
   const std::string_view line = Trim(std::string_view(data, n));
   if (line.substr(0, 5) == "HTTP/") {
     // A new status line: an interim answer or a redirect came before.
@@ -306,12 +278,14 @@ std::size_t CurlRequestComponent::OnHeader(char* data, std::size_t size, std::si
     }
     if (!m.answerStarted) {
       m.answerStarted = true;
-      c->ChangeReadyState(2);
+      ++m.callbackDepth;
+      ChangeReadyState(2);
+      --m.callbackDepth;
     }
     return n;
   }
   if (line.empty()) {
-    AckNow(m.sockets);
+    AckOpenConnections();
     return n;
   }
   if (m.headersText.size() + line.size() > kMaxHeaderBytes) return 0;

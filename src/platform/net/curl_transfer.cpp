@@ -1,10 +1,17 @@
 #include "platform/net/curl_transfer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
+#include "platform/async/job.h"
 #include "platform/formats/network_address.h"
 #include "platform/formats/text.h"
 
@@ -24,10 +31,74 @@ bool ProxyConfigured() {
   return false;
 }
 
-curl_socket_t OpenPublicSocket(void*, curlsocktype purpose, curl_sockaddr* address) {
-  if (purpose == CURLSOCKTYPE_IPCXN && IsLocalNetworkAddress(&address->addr))
+// Name look-ups and TLS sessions are kept across every transfer of the
+// program, whichever thread or multi handle runs it; connections are kept by
+// the multi handle (the transfer loop's one, on the user-interface thread),
+// as libcurl does not share them between threads safely. One lock per kind
+// of data, as libcurl asks.
+std::mutex g_shareLocks[CURL_LOCK_DATA_LAST];
+
+void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
+  g_shareLocks[data].lock();
+}
+
+void UnlockShare(CURL*, curl_lock_data data, void*) {
+  g_shareLocks[data].unlock();
+}
+
+// Made with the first transfer and kept until the process ends, as the
+// library is: handles of any thread may still point at it.
+CURLSH* SharedCaches() {
+  static CURLSH* const share = []() -> CURLSH* {
+    CURLSH* s = Curl().share_init();
+    if (s == nullptr) return nullptr;
+    Curl().share_setopt(s, CURLSHOPT_LOCKFUNC, &LockShare);
+    Curl().share_setopt(s, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
+    Curl().share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    Curl().share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    return s;
+  }();
+  return share;
+}
+
+struct SocketPolicy {
+  bool refuseLocal;
+};
+SocketPolicy g_anyAddress{false};
+SocketPolicy g_publicOnly{true};
+
+std::atomic<std::uint64_t> g_connectionsOpened{0};
+// The program's open connections, for AckOpenConnections. A socket is closed
+// under the lock, so its number is never asked after another took it.
+std::mutex g_socketsMutex;
+std::vector<curl_socket_t> g_openSockets;
+
+curl_socket_t OpenSocket(void* policy, curlsocktype purpose, curl_sockaddr* address) {
+  if (purpose == CURLSOCKTYPE_IPCXN && static_cast<SocketPolicy*>(policy)->refuseLocal &&
+      IsLocalNetworkAddress(&address->addr))
     return CURL_SOCKET_BAD;  // libcurl tries the name's next address, then fails as refused
-  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  const curl_socket_t socket =
+      ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (socket == CURL_SOCKET_BAD) return socket;
+  ++g_connectionsOpened;
+  std::lock_guard lock(g_socketsMutex);
+  g_openSockets.push_back(socket);
+  return socket;
+}
+
+int CloseSocket(void*, curl_socket_t socket) {
+  std::lock_guard lock(g_socketsMutex);
+  g_openSockets.erase(std::remove(g_openSockets.begin(), g_openSockets.end(), socket),
+                      g_openSockets.end());
+  return ::close(socket);
+}
+
+// Right before the request goes out, on a new connection or a kept one: a
+// connection another transfer opened to a local address is no way around the
+// refusal either.
+int RefuseLocalPeer(void*, char* primaryIp, char*, int, int) {
+  return primaryIp != nullptr && IsLocalHostLiteral(primaryIp) ? CURL_PREREQFUNC_ABORT
+                                                               : CURL_PREREQFUNC_OK;
 }
 
 }  // namespace
@@ -45,7 +116,7 @@ FetchError CheckUrl(std::string_view url) {
 
 long EffectiveTotalMs(const TransferLimits& limits) {
   const long own = Clamp(limits.totalTimeoutMs, 1, kMaxRequestMs);
-  return std::min(own, ActionTimeLeftMs(own));
+  return std::min({own, JobTimeLeftMs(own), ActionTimeLeftMs(own)});
 }
 
 void ApplyTransferLimits(CURL* easy, const TransferLimits& limits) {
@@ -71,33 +142,26 @@ void ApplyTransferLimits(CURL* easy, const TransferLimits& limits) {
   Curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   Curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  if (!limits.allowLocalAddresses && !ProxyConfigured())
-    Curl().easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenPublicSocket);
+  // A second request to a host whose connection is still being set up waits
+  // for it, in case it can carry both (HTTP/2), instead of opening another.
+  Curl().easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+  if (CURLSH* share = SharedCaches()) Curl().easy_setopt(easy, CURLOPT_SHARE, share);
+  const bool refuseLocal = !limits.allowLocalAddresses && !ProxyConfigured();
+  Curl().easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+  Curl().easy_setopt(easy, CURLOPT_OPENSOCKETDATA, refuseLocal ? &g_publicOnly : &g_anyAddress);
+  Curl().easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
+  if (refuseLocal) Curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, &RefuseLocalPeer);
 }
 
-CURLcode PerformWaiting(CURLM* multi, CURL* easy) {
-  if (Curl().multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
-  TransferWaitScope wait;
-  CURLcode result = CURLE_OK;
-  for (bool done = false; !done;) {
-    int stillRunning = 0;
-    if (Curl().multi_perform(multi, &stillRunning) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-    int queued = 0;
-    while (CURLMsg* msg = Curl().multi_info_read(multi, &queued)) {
-      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
-        result = msg->data.result;
-        done = true;
-      }
-    }
-    if (done) break;
-    Curl().multi_poll(multi, nullptr, 0, kPumpSliceMs, nullptr);
-    wait.Pump();
-  }
-  Curl().multi_remove_handle(multi, easy);
-  return result;
+std::uint64_t ConnectionsOpened() {
+  return g_connectionsOpened.load();
+}
+
+void AckOpenConnections() {
+  const int on = 1;
+  std::lock_guard lock(g_socketsMutex);
+  for (curl_socket_t socket : g_openSockets)
+    setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 const char* ToString(FetchError error) {
@@ -141,6 +205,7 @@ FetchError ClassifyCurlResult(CURLcode code, bool tooLarge) {
     case CURLE_COULDNT_RESOLVE_PROXY:
       return FetchError::Resolve;
     case CURLE_COULDNT_CONNECT:
+    case CURLE_ABORTED_BY_CALLBACK:  // a local address refused on a kept connection
       return FetchError::Connect;
     case CURLE_OPERATION_TIMEDOUT:
       return FetchError::Timeout;

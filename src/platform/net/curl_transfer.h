@@ -2,18 +2,20 @@
 // What every libcurl transfer of the program shares: the once-only global
 // initialisation, the limits no request may escape (http and https only,
 // redirects included; certificates verified; a total time-out, a connect
-// time-out and a low-speed limit; a body cap), and the mapping of libcurl's
+// time-out and a low-speed limit; a body cap), the caches kept across
+// transfers (name look-ups and TLS sessions), and the mapping of libcurl's
 // result codes onto FetchError.
 
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/net/action_deadline.h"
 #include "platform/net/curl_library.h"
 #include "platform/net/http_get.h"
-#include "platform/net/transfer_wait.h"
 
 namespace orvane {
 
@@ -50,22 +52,30 @@ bool IsHttpUrl(std::string_view url);
 // scheme, None for http and https.
 FetchError CheckUrl(std::string_view url);
 
-// The total time a transfer with these limits may take now: its own limit,
-// cut to what is left of the current user action (transfer_wait.h). 0: the
-// action has run out, the transfer should not start.
+// The total time a transfer with these limits may take if it starts now: its
+// own limit, cut to what is left of the current job's deadline (job.h) and of
+// the current action (action_deadline.h). 0: the time has run out, the
+// transfer should not start. Read once, as the transfer starts.
 long EffectiveTotalMs(const TransferLimits& limits);
 
 // Applies the limits above to a handle fresh from curl_easy_init or
-// curl_easy_reset. The connect limit holds with the resolver included: an
-// abandoned name lookup is left to finish on its own instead of being waited
-// for. Proxies come from the standard variables (http_proxy, https_proxy,
-// no_proxy), as for the audio stream.
+// curl_easy_reset, and hands it the caches every transfer shares. The connect
+// limit holds with the resolver included: an abandoned name lookup is left to
+// finish on its own instead of being waited for. Proxies come from the
+// standard variables (http_proxy, https_proxy, no_proxy), as for the audio
+// stream.
 void ApplyTransferLimits(CURL* easy, const TransferLimits& limits);
 
-// Runs one transfer of `easy` on `multi` to its end, handing the thread to
-// the installed TransferWait between slices; the easy handle is taken off
-// the multi handle again before it returns.
-CURLcode PerformWaiting(CURLM* multi, CURL* easy);
+// Connections the program's transfers have opened since it started (every
+// thread), for tests and benchmarks: a reused connection opens none.
+std::uint64_t ConnectionsOpened();
+
+// A server that writes its header and its body apart, with Nagle's algorithm
+// on, holds the body back until the header is acknowledged, and on a
+// kept-alive connection the kernel delays that acknowledgement by up to 40 ms.
+// Asks every open connection of the program to acknowledge at once (libcurl
+// 7.88 does not name the socket of a running transfer; they are few).
+void AckOpenConnections();
 
 // The error's name ("Timeout", "TooLarge", ...), for messages and reports.
 const char* ToString(FetchError error);

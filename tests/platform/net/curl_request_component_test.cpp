@@ -12,6 +12,7 @@
 #include "support/raw_server.h"
 #include "platform/formats/text.h"
 #include "platform/net/curl_http_getter.h"
+#include "support/run_task.h"
 
 namespace orvane {
 namespace {
@@ -31,7 +32,16 @@ int ClosedPort() {
   return server.port();
 }
 
+// Send blocks; AwaitSend runs on the transfer loop. Both keep the same bounds.
+enum class Way { Send, AwaitSend };
+constexpr Way kBothWays[] = {Way::Send, Way::AwaitSend};
+const char* Name(Way way) {
+  return way == Way::Send ? "Send" : "AwaitSend";
+}
+
 struct Sent {
+  explicit Sent(Way w = Way::Send) : way(w) {}
+  Way way;
   std::shared_ptr<CurlRequestComponent> component = std::make_shared<CurlRequestComponent>();
   HttpRequest request{component};
   Clock::duration took{};
@@ -39,7 +49,10 @@ struct Sent {
   void Get(const std::string& url) {
     const auto start = Clock::now();
     request.Open(url);
-    request.Send();
+    if (way == Way::Send)
+      request.Send();
+    else
+      EXPECT_TRUE(RunTask(request.AwaitSend()));
     took = Clock::now() - start;
   }
 };
@@ -110,14 +123,20 @@ TEST(CurlRequestComponentTest, OnlyHttpAndHttpsAreFetchedRedirectsIncluded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    Sent sent;
-    sent.Get(c.url);
-    EXPECT_EQ(sent.component->LastError(), c.error);
-    EXPECT_EQ(sent.request.ResponseText(), "");
+    for (Way way : kBothWays) {
+      SCOPED_TRACE(Name(way));
+      Sent sent(way);
+      sent.Get(c.url);
+      EXPECT_EQ(sent.component->LastError(), c.error);
+      EXPECT_EQ(sent.request.ResponseText(), "");
+    }
     CurlHttpGetter getter;
     const FetchResult fetched = getter.Fetch(c.url);
     EXPECT_EQ(fetched.error, c.error);
     EXPECT_EQ(fetched.body, "");
+    const FetchResult awaited = RunTask(getter.AwaitFetch(c.url, kPictureBodyCap));
+    EXPECT_EQ(awaited.error, c.error);
+    EXPECT_EQ(awaited.body, "");
   }
 }
 
@@ -131,7 +150,7 @@ TEST(CurlRequestComponentTest, JsonSlashesAreUndoneBeforeFetching) {
   EXPECT_EQ(sent.request.ResponseText(), "picture");
   EXPECT_EQ(sent.request.GetUrl(), server.Url("/lpic/s1.jpg"));
   CurlHttpGetter getter;
-  EXPECT_EQ(getter.Get(escaped), "picture");
+  EXPECT_EQ(RunTask(getter.Get(escaped)), "picture");
 }
 
 TEST(CurlRequestComponentTest, ResponseTextIsDecodedByTheDeclaredCharset) {
@@ -197,10 +216,13 @@ TEST(CurlRequestComponentTest, BodyBeyondTheCapFails) {
   });
   for (const char* path : {"/declared", "/chunked"}) {
     SCOPED_TRACE(path);
-    Sent sent;
-    sent.Get(server.Url(path));
-    EXPECT_EQ(sent.component->LastError(), FetchError::TooLarge);
-    EXPECT_EQ(sent.request.ResponseText(), "");
+    for (Way way : kBothWays) {
+      SCOPED_TRACE(Name(way));
+      Sent sent(way);
+      sent.Get(server.Url(path));
+      EXPECT_EQ(sent.component->LastError(), FetchError::TooLarge);
+      EXPECT_EQ(sent.request.ResponseText(), "");
+    }
   }
   // The getter's cap for pictures is 16 MiB: the same body passes there.
   CurlHttpGetter getter;
@@ -209,11 +231,14 @@ TEST(CurlRequestComponentTest, BodyBeyondTheCapFails) {
 
 TEST(CurlRequestComponentTest, TlsHandshakeThatNeverEndsGivesUpWithinTheBound) {
   RawServer silent(false);
-  Sent sent;
-  sent.Get("https://127.0.0.1:" + std::to_string(silent.port()) + "/");
-  EXPECT_EQ(sent.component->LastError(), FetchError::Timeout);
-  EXPECT_LT(sent.took, kBound);
-  EXPECT_EQ(sent.request.ResponseText(), "");
+  for (Way way : kBothWays) {
+    SCOPED_TRACE(Name(way));
+    Sent sent(way);
+    sent.Get("https://127.0.0.1:" + std::to_string(silent.port()) + "/");
+    EXPECT_EQ(sent.component->LastError(), FetchError::Timeout);
+    EXPECT_LT(sent.took, kBound);
+    EXPECT_EQ(sent.request.ResponseText(), "");
+  }
 }
 
 TEST(CurlRequestComponentTest, AsynchronousSendReturnsAndWaitForResponseFinishesIt) {

@@ -1,8 +1,9 @@
 // The toolkit's GET (covers, album pages) with local addresses refused: no
 // connection reaches a service on the user's own network, whether the URL
 // names it by address, in an odd spelling of one, or by a name that resolves
-// there. (The check is on the address connected to, so a redirect is held
-// the same way; every server here is local, so no test shows that hop.)
+// there, nor rides a connection another transfer opened there. (The check is
+// on the address connected to, so a redirect is held the same way; every
+// server here is local, so no test shows that hop.)
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 
 #include "support/raw_server.h"
 #include "platform/net/curl_http_getter.h"
+#include "platform/net/curl_transfer.h"
 #include "station/station.h"
+#include "support/run_task.h"
 
 namespace orvane {
 namespace {
@@ -47,6 +50,24 @@ TEST(LocalAddresses, CoversAndPagesNeverReachTheLocalNetworkWhenRefused) {
   // The same station, allowed: the cover comes (so the refusals above were ours).
   EXPECT_TRUE(allowing.Fetch(urls[0]).ok());
   EXPECT_EQ(station.Requests(Endpoint::Cover).size(), 1u);
+}
+
+// On the transfer loop connections are kept for every transfer alike: the
+// one an allowed fetch left open to the station is no way in for a refused one.
+TEST(LocalAddresses, AKeptConnectionToALocalAddressIsRefusedToo) {
+  Station station;
+  ASSERT_TRUE(station.Start());
+  const std::string cover = station.BaseUrl() + "/covers/" + Station::Songs()[0].coverFile;
+  CurlHttpGetter allowing(TransferLimits{.allowLocalAddresses = true});
+  CurlHttpGetter refusing(TransferLimits{.allowLocalAddresses = false});
+  const std::uint64_t opened = ConnectionsOpened();
+  ASSERT_TRUE(RunTask(allowing.AwaitFetch(cover, kPictureBodyCap)).ok());
+  ASSERT_EQ(ConnectionsOpened() - opened, 1u);
+  const FetchResult refused = RunTask(refusing.AwaitFetch(cover, kPictureBodyCap));
+  EXPECT_EQ(refused.error, FetchError::Connect);
+  EXPECT_EQ(refused.body, "");
+  EXPECT_EQ(ConnectionsOpened() - opened, 1u) << "the refused fetch opened a connection";
+  EXPECT_EQ(station.Requests(Endpoint::Cover).size(), 1u) << "the refused request went out";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The limits every transfer keeps whatever the far end does: the user action's
-// deadline across all its requests, the body caps of pages and pictures, the
-// window's turn while a transfer runs, and a connect limit that holds with a
-// name server that never answers.
+// deadline across all its requests (a job's deadline: transfer_loop_test), the
+// body caps of pages and pictures, and a connect limit that holds with a name
+// server that never answers.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -22,9 +22,10 @@
 #include <string>
 
 #include "support/raw_server.h"
+#include "platform/net/action_deadline.h"
 #include "platform/net/curl_http_getter.h"
 #include "platform/net/curl_request_component.h"
-#include "platform/net/transfer_wait.h"
+#include "support/run_task.h"
 
 namespace orvane {
 namespace {
@@ -68,84 +69,9 @@ TEST(BodyCaps, PagesKeepToEightMebibytesPicturesToSixteen) {
   const std::string nineMib(9u << 20, 'x');
   server.Route("/big", RawServer::Response("200 OK\r\nContent-Type: text/html\r\n", nineMib));
   CurlHttpGetter getter;
-  EXPECT_EQ(getter.GetPage(server.Url("/big")), "") << "a page beyond 8 MiB";
-  EXPECT_EQ(getter.Get(server.Url("/big")).size(), nineMib.size()) << "a picture under 16 MiB";
-}
-
-// Records the window's turns.
-struct RecordingWait : TransferWait {
-  int begins = 0, ends = 0, pumps = 0;
-  long long longestGapMs = 0;
-  Clock::time_point last;
-  void Begin() override {
-    ++begins;
-    last = Clock::now();
-  }
-  void Pump() override {
-    ++pumps;
-    longestGapMs = std::max(longestGapMs, MsSince(last));
-    last = Clock::now();
-  }
-  void End() override { ++ends; }
-};
-
-TEST(TransferWaitTest, WindowGetsItsTurnThroughoutEveryKindOfTransfer) {
-  RawServer silent(/*accepting=*/false);
-  RecordingWait wait;
-  SetTransferWait(&wait);
-  {
-    ActionScope action(600);
-    CurlHttpGetter getter;
-    getter.Get(silent.Url("/page"));
-  }
-  {
-    ActionScope action(600);
-    auto component = std::make_shared<CurlRequestComponent>();
-    component->Open("GET", silent.Url("/j/v2/playlist"), false);
-    component->Send(std::nullopt);
-  }
-  SetTransferWait(nullptr);
-  EXPECT_EQ(wait.begins, 2);
-  EXPECT_EQ(wait.ends, 2);
-  EXPECT_GE(wait.pumps, 20) << "two transfers of 600 ms, a turn every 15 ms";
-  EXPECT_LT(wait.longestGapMs, 100) << "the window must repaint within 100 ms";
-}
-
-// A window's turn that asks the same getter again, as a command run inside
-// the wait would. The getter has one handle and holds it for the running
-// fetch: the nested fetch fails as a transfer error instead of waiting on
-// its own thread for ever, and the getter serves the next fetch as before.
-struct ReenteringWait : TransferWait {
-  CurlHttpGetter* getter = nullptr;
-  std::string url;
-  std::optional<FetchResult> nested;
-  void Begin() override {}
-  void Pump() override {
-    if (!nested) nested = getter->Fetch(url);
-  }
-  void End() override {}
-};
-
-TEST(TransferWaitTest, AFetchFromInsideTheSameGettersWaitFailsInsteadOfDeadlocking) {
-  RawServer silent(/*accepting=*/false);
-  RawServer server;
-  server.Route("/cover.jpg", RawServer::Response("200 OK\r\nContent-Type: image/jpeg\r\n", "jpeg"));
-  CurlHttpGetter getter;
-  ReenteringWait wait;
-  wait.getter = &getter;
-  wait.url = server.Url("/cover.jpg");
-  SetTransferWait(&wait);
-  FetchResult outer;
-  {
-    ActionScope action(300);
-    outer = getter.Fetch(silent.Url("/cover.jpg"));
-  }
-  SetTransferWait(nullptr);
-  ASSERT_TRUE(wait.nested.has_value()) << "the outer fetch never gave the window a turn";
-  EXPECT_EQ(wait.nested->error, FetchError::Transfer);
-  EXPECT_EQ(wait.nested->body, "");
-  EXPECT_EQ(outer.error, FetchError::Timeout);
-  EXPECT_EQ(getter.Get(server.Url("/cover.jpg")), "jpeg") << "the handle is free again";
+  EXPECT_EQ(RunTask(getter.GetPage(server.Url("/big"))), "") << "a page beyond 8 MiB";
+  EXPECT_EQ(RunTask(getter.Get(server.Url("/big"))).size(), nineMib.size())
+      << "a picture under 16 MiB";
 }
 
 // In a mount namespace of its own, /etc/resolv.conf names a UDP socket that

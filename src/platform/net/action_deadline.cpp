@@ -1,40 +1,16 @@
-#include "platform/net/transfer_wait.h"
+#include "platform/net/action_deadline.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace orvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-TransferWait* g_wait = nullptr;
-std::thread::id g_waitThread;
-
 thread_local bool t_inAction = false;
 thread_local Clock::time_point t_deadline;
 
 }  // namespace
-
-void SetTransferWait(TransferWait* wait) {
-  g_wait = wait;
-  g_waitThread = std::this_thread::get_id();
-}
-
-TransferWaitScope::TransferWaitScope() {
-  if (g_wait != nullptr && std::this_thread::get_id() == g_waitThread) {
-    wait_ = g_wait;
-    wait_->Begin();
-  }
-}
-
-TransferWaitScope::~TransferWaitScope() {
-  if (wait_) wait_->End();
-}
-
-void TransferWaitScope::Pump() {
-  if (wait_) wait_->Pump();
-}
 
 ActionScope::ActionScope(long budgetMs) : saved_(t_deadline), hadOuter_(t_inAction) {
   const Clock::time_point own = Clock::now() + std::chrono::milliseconds(std::max(0L, budgetMs));
