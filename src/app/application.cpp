@@ -28,6 +28,7 @@
 #include "platform/formats/settings_location.h"
 #include "platform/media/mpv_media_control.h"
 #include "platform/net/curl_http_getter.h"
+#include "platform/net/transfer_loop.h"
 #include "platform/async/job.h"
 #include "platform/async/lane.h"
 #include "platform/async/post.h"
@@ -180,6 +181,7 @@ void Application::ExitRoutine() {
   if (commands_) commands_->Close();
   if (sessionKeeper_) sessionKeeper_->Flush();
   CancelAllJobs();
+  ShutDownTransferLoop();
   StopAllWorkers();
   if (lookFollower_) state_.radio.Unfollow(lookFollower_);
   listener_.reset();
