@@ -113,8 +113,9 @@ void Application::Start() {
     // The closing handler saves the settings; then the message loop ends.
     // A handler that was waiting is called off: it does not go on against
     // a closed window, and what is held has nothing left to act on.
+    const bool handlerWaiting = lane_->busy();
     commands_->Close();
-    if (onClosing_) onClosing_(lane_->busy());
+    if (onClosing_) onClosing_(handlerWaiting);
     OnMainWindowClosing(ctx);
     if (sessionKeeper_) sessionKeeper_->Flush();
     closed_ = true;

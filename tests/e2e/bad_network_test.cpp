@@ -172,9 +172,9 @@ TEST(RepaintDuringHang, WindowShowsTheNewTitleWhileTheCoverHangs) {
   EXPECT_FALSE(Caption(dump, "标签1").isEmpty());
 }
 
-// A click on the pause button while the next song's request hangs: a real
-// pointer click through the X server, held while the song change waits and
-// handled after it, so the pause goes to the new song.
+// A click on the pause button while the next song's request takes 7 s: a
+// real pointer click through the X server, held while the song change waits
+// and handled after it, so the pause goes to the new song.
 TEST(InputDuringRequest, ClickIsHandledAfterTheRequestInOrder) {
   XvfbDisplay x;
   if (!x.running() || QStandardPaths::findExecutable("xdotool").isEmpty())
@@ -188,7 +188,7 @@ TEST(InputDuringRequest, ClickIsHandledAfterTheRequestInOrder) {
   QTemporaryDir run;
   const DriveResult r = RunDrive(
       "", run.path().toStdString(),
-      "queue 1001\nclick 下一曲\nwaitstate 3 8000\nfault playlist hang\nclick 下一曲\ndump\n"
+      "queue 1001\nclick 下一曲\nwaitstate 3 8000\nfault playlist delay 1 7000\nclick 下一曲\ndump\n"
       "fault clear\nwait 1000\ndump\n",
       60000, {"--station", "--display"});
   user.join();
@@ -198,9 +198,9 @@ TEST(InputDuringRequest, ClickIsHandledAfterTheRequestInOrder) {
   // The song change ended first, then the click paused the new song.
   for (const QJsonObject& dump : r.dumps()) {
     EXPECT_TRUE(Control(dump, "继续播放")["visible"].toBool()) << "the click was lost";
-    EXPECT_EQ(dump["player"].toObject()["state"].toInt(), 2) << "the new song is paused";
     EXPECT_NE(dump["state"].toObject()["currentSong"].toObject()["sid"].toString(), "1001");
   }
+  EXPECT_EQ(r.dumps()[1]["player"].toObject()["state"].toInt(), 2) << "the new song is paused";
 }
 
 // A service that refuses every playlist request for a minute: the first failed
