@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "core/channels.h"
@@ -22,7 +24,15 @@ struct ControlsTest : ::testing::Test {
     for (const ChannelItem& item : kChannelItems) chooser.items.emplace_back(item.text);
     chooser.selected = 0;
   }
-  void Fire(ControlId name, UiEvent event) { ASSERT_TRUE(rig.ui.Fire(name, event)); }
+  // The event, and what it started run to its end (a request on the
+  // station's network resumes from the event loop).
+  void Fire(ControlId name, UiEvent event) {
+    ASSERT_TRUE(rig.ui.Fire(name, event));
+    QElapsedTimer t;
+    t.start();
+    while (!window.lane.quiet() && t.elapsed() < 20000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
   void Choose(int index) {
     rig.ui.SetSelectedItem(kChooser, index);
     Fire(kChooser, UiEvent::ItemSelected);
