@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "http/http_request.h"
+#include "platform/formats/percent_encoding.h"
 #include "platform/formats/session_cookies.h"
 #include "service/service_requests.h"
 
@@ -42,7 +43,8 @@ std::string PlayedSecondsText(double seconds) {
 std::string ReportUrl(const ProgramState& state, char type, double playedSeconds) {
   std::string url = PlaylistUrl(state);
   url.back() = type;  // "...&type=n" becomes "...&type=r"
-  return url + "&sid=" + state.currentSong.sid + "&pt=" + PlayedSecondsText(playedSeconds);
+  return url + "&sid=" + PercentEncoded(state.currentSong.sid) +
+         "&pt=" + PlayedSecondsText(playedSeconds);
 }
 
 Task<std::string> SendReport(ProgramState& state, char type, double playedSeconds) {

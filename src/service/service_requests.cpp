@@ -1,6 +1,7 @@
 #include "service/service_requests.h"
 
 #include "http/http_request.h"
+#include "platform/formats/percent_encoding.h"
 #include "platform/formats/text.h"
 #include "service/listener_requests.h"
 
@@ -38,18 +39,22 @@ std::string TextBetween(std::string_view source, std::string_view startMarker,
   return std::string(source.substr(span.valueStart - 1, span.end - span.valueStart));
 }
 
+// The values are percent-encoded: a channel id from an album page or a sid
+// from the last answer is the service's text, and a '&' or '#' in it must not
+// reach the query as one. The channel table's ids and the service's ordinary
+// sids (digits, letters, '-') come out as they went in.
 std::string ChannelInfoUrl(const ProgramState& state) {
-  return state.service.api + "/j/v2/channel_info?id=" + state.channelId;
+  return state.service.api + "/j/v2/channel_info?id=" + PercentEncoded(state.channelId);
 }
 
 std::string PlaylistUrl(const ProgramState& state) {
-  return state.service.api + "/j/v2/playlist?channel=" + state.channelId +
+  return state.service.api + "/j/v2/playlist?channel=" + PercentEncoded(state.channelId) +
          "&kbps=128&client=s%3Amainsite%7Cy%3A3.0&app_name=radio_website&version=100&type=n";
 }
 
 std::string LyricUrl(const ProgramState& state) {
-  return state.service.api + "/j/v2/lyric?sid=" + state.currentSong.sid +
-         "&ssid=" + state.currentSong.ssid;
+  return state.service.api + "/j/v2/lyric?sid=" + PercentEncoded(state.currentSong.sid) +
+         "&ssid=" + PercentEncoded(state.currentSong.ssid);
 }
 
 Task<std::string> ServiceRequest(HttpRequest* request, std::string url) {

@@ -2,6 +2,9 @@
 # An installed copy, run by an ordinary user from a bin directory that user
 # cannot write, keeps a changed setting across a restart in
 # $XDG_CONFIG_HOME/orvane/gcsz.ini, and leaves nothing beside the program.
+# A copy the user installed into a prefix of their own (--prefix ~/.local),
+# whose bin the user may write, keeps gcsz.ini and the 0600 session in
+# ~/.config/orvane and writes nothing beside the program.
 #   installed_settings_test.sh BUILD_DIR ORVANE_DRIVE
 set -euo pipefail
 build=$1 drive=$2
@@ -74,4 +77,26 @@ want = {"settingsFile": sys.argv[2], "字体型号": 2, "字体大小": 5, "字�
 if seen != want:
     sys.exit(f"FAIL: after the restart {seen}, wanted {want}")
 PY
-echo "installed settings ok: kept in $config/orvane/gcsz.ini"
+
+# The user's own prefix: ~/.local, bin writable by the user.
+home2=$tmp/home2
+mkdir -m 700 "$home2"
+local_prefix=$home2/.local
+cmake --install "$build" --prefix "$local_prefix" >/dev/null
+install -m 755 "$drive" "$local_prefix/bin/orvane-drive"
+[[ $(id -u) -eq 0 ]] && chown -R 65534:65534 "$home2"
+env -i PATH=/usr/bin:/bin HOME="$home2" LANG=C.UTF-8 "${as_user[@]}" \
+  "$local_prefix/bin/orvane-drive" --station >"$tmp/local.jsonl" 2>"$tmp/local.err" <<'SCRIPT' ||
+action sign-in-paste dbcl2="69000001:Xq3v9LxS8gA"
+click 下一曲
+waitstate 3 8000
+close
+SCRIPT
+  { cat "$tmp/local.err"; fail "run from ~/.local/bin"; }
+[[ -s $home2/.config/orvane/gcsz.ini ]] || fail "no ~/.config/orvane/gcsz.ini from ~/.local/bin"
+[[ $(stat -c %a "$home2/.config/orvane/session" 2>/dev/null) == 600 ]] ||
+  fail "no 0600 session in ~/.config/orvane"
+left=$(ls -A "$local_prefix/bin" | grep -vx -e orvane -e orvane-drive || true)
+[[ -z $left ]] || fail "beside the program in ~/.local/bin: $left"
+
+echo "installed settings ok: kept in $config/orvane/gcsz.ini and, from ~/.local, in ~/.config/orvane"

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "platform/formats/private_file.h"
 
@@ -23,11 +24,37 @@ std::string Text(const QJsonObject& o, const char* key) {
   return Capped(o.value(QLatin1String(key)).toString().toStdString());
 }
 
+// Any number a file may hold, as a time the program can show: 1e300, a
+// negative or a NaN never reach the conversion, which would be undefined.
+std::int64_t When(double seconds) {
+  if (!(seconds > 0)) return 0;  // NaN too
+  if (seconds >= static_cast<double>(kHistoryWhenMax)) return kHistoryWhenMax;
+  return static_cast<std::int64_t>(seconds);
+}
+
+// One song as the file holds it, its fields bounded whoever filled them.
+QByteArray SongJson(const HistorySong& song) {
+  QJsonObject o;
+  auto text = [&](const char* key, const std::string& value) {
+    o.insert(QLatin1String(key), QString::fromStdString(Capped(value)));
+  };
+  text("sid", song.sid);
+  text("title", song.title);
+  text("artist", song.artist);
+  text("albumtitle", song.albumtitle);
+  text("album", song.album);
+  const std::int64_t when = std::clamp<std::int64_t>(song.when, 0, kHistoryWhenMax);
+  o.insert(QLatin1String("when"), static_cast<double>(when));
+  o.insert(QLatin1String("heart"), song.heart);
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 }  // namespace
 
 void ListenHistory::Add(HistorySong song) {
   for (std::string* field : {&song.sid, &song.title, &song.artist, &song.albumtitle, &song.album})
     *field = Capped(std::move(*field));
+  song.when = std::clamp<std::int64_t>(song.when, 0, kHistoryWhenMax);
   songs.push_front(std::move(song));
   while (songs.size() > kHistoryMaxSongs) songs.pop_back();
 }
@@ -54,31 +81,30 @@ ListenHistory LoadHistory(const std::string& path) {
     song.artist = Text(o, "artist");
     song.albumtitle = Text(o, "albumtitle");
     song.album = Text(o, "album");
-    song.when = static_cast<std::int64_t>(o.value(QLatin1String("when")).toDouble());
+    song.when = When(o.value(QLatin1String("when")).toDouble());
     song.heart = o.value(QLatin1String("heart")).toBool();
     history.songs.push_back(std::move(song));
   }
   return history;
 }
 
-bool SaveHistory(const std::string& path, const ListenHistory& history) {
-  QJsonArray list;
+WriteResult SaveHistory(const std::string& path, const ListenHistory& history) {
+  // Newest first, as many as the file holds: at the cap the oldest songs give
+  // way, so the song just played (and its heart) is always kept.
+  static constexpr std::string_view kHead = "{\"history\":[";
+  static constexpr std::string_view kTail = "]}";
+  std::string bytes(kHead);
   for (const HistorySong& song : history.songs) {
-    QJsonObject o;
-    o.insert(QLatin1String("sid"), QString::fromStdString(song.sid));
-    o.insert(QLatin1String("title"), QString::fromStdString(song.title));
-    o.insert(QLatin1String("artist"), QString::fromStdString(song.artist));
-    o.insert(QLatin1String("albumtitle"), QString::fromStdString(song.albumtitle));
-    o.insert(QLatin1String("album"), QString::fromStdString(song.album));
-    o.insert(QLatin1String("when"), static_cast<double>(song.when));
-    o.insert(QLatin1String("heart"), song.heart);
-    list.append(o);
+    const QByteArray one = SongJson(song);
+    const std::size_t comma = bytes.size() > kHead.size() ? 1 : 0;
+    if (bytes.size() + comma + static_cast<std::size_t>(one.size()) + kTail.size() >
+        kHistoryFileMaxBytes)
+      break;
+    if (comma) bytes += ',';
+    bytes.append(one.constData(), static_cast<std::size_t>(one.size()));
   }
-  QJsonObject root;
-  root.insert(QLatin1String("history"), list);
-  const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-  if (static_cast<std::size_t>(bytes.size()) > kHistoryFileMaxBytes) return false;
-  return WritePrivateFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  bytes += kTail;
+  return WritePrivateFile(path, bytes);
 }
 
 }  // namespace orvane

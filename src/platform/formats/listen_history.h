@@ -8,12 +8,16 @@
 #include <deque>
 #include <string>
 
+#include "platform/formats/atomic_file.h"
+
 namespace orvane {
 
 inline constexpr std::size_t kHistoryMaxSongs = 100;
 inline constexpr std::size_t kHistoryFieldMaxBytes = 1024;
 inline constexpr std::size_t kHistoryFileMaxBytes = 512 * 1024;
 inline constexpr char kHistoryFileName[] = "history.json";
+// The last second of the year 9999: a later time read from a file is this.
+inline constexpr std::int64_t kHistoryWhenMax = 253402300799;
 
 struct HistorySong {
   std::string sid;
@@ -21,7 +25,7 @@ struct HistorySong {
   std::string artist;
   std::string albumtitle;
   std::string album;  // the album page's path on the music site
-  std::int64_t when = 0;  // seconds since the epoch
+  std::int64_t when = 0;  // seconds since the epoch, 0 to kHistoryWhenMax
   bool heart = false;
 };
 
@@ -37,7 +41,9 @@ struct ListenHistory {
 // The history in `path`; empty when the file is missing, not the user's own
 // regular file, too big or not readable as a history.
 ListenHistory LoadHistory(const std::string& path);
-// Replaces the file atomically; false when it could not.
-bool SaveHistory(const std::string& path, const ListenHistory& history);
+// Replaces the file atomically (mode 0600) with the newest songs that fit in
+// kHistoryFileMaxBytes: the oldest give way, the newest always fits. Why not,
+// when it could not.
+WriteResult SaveHistory(const std::string& path, const ListenHistory& history);
 
 }  // namespace orvane

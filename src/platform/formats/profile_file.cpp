@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "platform/formats/owned_path.h"
@@ -61,8 +59,10 @@ Load ReadWholeFile(const std::string& path, std::string& bytes, struct stat* inf
 
 // Write permission as the user set it: the mode's write bits count even for
 // root, so a file or directory made read-only to pin the settings stays so.
-bool MayWrite(const std::string& path, const struct stat& st) {
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
+WriteResult MayWrite(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return WriteResult::FromErrno(EROFS);
+  if (::access(path.c_str(), W_OK) != 0) return WriteResult::FromErrno(errno);
+  return {};
 }
 
 bool IsBlank(char c) {
@@ -192,111 +192,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-constexpr std::size_t kTempSuffix = 6;  // "gcsz.ini.Ab3xQ9", as mkstemp names them
-
-bool IsTempSuffix(std::string_view s) {
-  if (s.size() != kTempSuffix) return false;
-  for (char c : s) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
-}
-
-// A save holds an exclusive lock on its temporary file until the rename, and
-// the lock dies with its process. So a temporary file beside `target` that
-// can be locked is the leftover of a save that was killed: remove it.
-void RemoveStaleTemporaries(const std::string& target) {
-  const std::string dirPath = DirectoryOf(target);
-  const std::string prefix = BaseNameOf(target) + ".";
-  DIR* dir = ::opendir(dirPath.c_str());
-  if (dir == nullptr) return;
-  const int dirFd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix) || !IsTempSuffix(name.substr(prefix.size()))) continue;
-    const int fd =
-        ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      ::unlinkat(dirFd, entry->d_name, 0);
-    }
-    ::close(fd);
-  }
-  ::closedir(dir);
-}
-
-// A new, locked temporary file beside `target`, created with `mode` as the
-// umask lets it; -1 when none can be made.
-int CreateTemporary(const std::string& target, mode_t mode, std::string& tmp) {
-  static constexpr char kAlphabet[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tmp = target + ".";
-    for (std::size_t i = 0; i < kTempSuffix; ++i) tmp.push_back(kAlphabet[pick(random)]);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return -1;
-    }
-    // Another save's clean-up may have taken it between the create and the lock.
-    struct stat st {};
-    if (::flock(fd, LOCK_EX) != 0) {
-      ::unlink(tmp.c_str());
-      ::close(fd);
-      return -1;
-    }
-    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
-    ::close(fd);
-  }
-  return -1;
-}
-
-// Writes a sibling temporary file and renames it over `target`, so a reader
-// or a crash sees either the old file or the new one, never a mixture. An
-// existing file keeps its mode and, where allowed, its owner; a new one gets
-// 0666 less the umask, as any file the user's programs make.
-bool ReplaceFile(const std::string& target, std::string_view bytes, const struct stat* old) {
-  RemoveStaleTemporaries(target);
-  std::string tmp;
-  const int fd = CreateTemporary(target, old ? (old->st_mode & 07777) : 0666, tmp);
-  if (fd < 0) return false;
-  bool ok = true;
-  if (old) {
-    // Where allowed the new file keeps the old one's owner; elsewhere it is ours.
-    [[maybe_unused]] const int chowned = ::fchown(fd, old->st_uid, old->st_gid);
-    ok = ::fchmod(fd, old->st_mode & 07777) == 0;
-  }
-  ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  ::close(fd);  // the lock goes only after the rename
-  if (!ok) return false;
-  int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);  // the rename itself survives a power cut
-    ::close(dir);
-  }
-  return true;
-}
-
 // Values are single-line: a line break would start a new key in the file.
 std::string OneLine(std::string_view s) {
   std::string out(s);
@@ -381,32 +276,36 @@ std::string WithKey(const std::string& bytes, bool existed, std::string_view sec
 
 }  // namespace
 
-bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value) {
+WriteResult WriteProfileString(const std::string& path, std::string_view section,
+                               std::string_view key, std::string_view value) {
   const std::pair<std::string_view, std::string_view> one[] = {{key, value}};
   return WriteProfileStrings(path, section, one);
 }
 
-bool WriteProfileStrings(const std::string& path, std::string_view section,
-                         std::span<const std::pair<std::string_view, std::string_view>> keys) {
+WriteResult WriteProfileStrings(
+    const std::string& path, std::string_view section,
+    std::span<const std::pair<std::string_view, std::string_view>> keys) {
   const std::optional<std::string> target = OwnedWriteTarget(path);
-  if (!target) return false;
+  if (!target) return WriteResult::FromErrno(ELOOP);
   // A read-only directory or file pins the settings: it is left as it is,
   // although a rename would only need the directory's permission.
   const std::string dir = DirectoryOf(*target);
   struct stat dirInfo {};
-  if (::stat(dir.c_str(), &dirInfo) != 0 || !MayWrite(dir, dirInfo)) return false;
+  if (::stat(dir.c_str(), &dirInfo) != 0) return WriteResult::FromErrno(errno);
+  if (WriteResult allowed = MayWrite(dir, dirInfo); !allowed) return allowed;
   std::string bytes;
   struct stat info {};
   const Load load = ReadWholeFile(*target, bytes, &info);
-  if (load == Load::Refused) return false;
+  if (load == Load::Refused) return WriteResult::FromErrno(0);
   bool existed = load == Load::Ok;
-  if (existed && !MayWrite(*target, info)) return false;
+  if (existed) {
+    if (WriteResult allowed = MayWrite(*target, info); !allowed) return allowed;
+  }
   for (const auto& [key, value] : keys) {
     bytes = WithKey(bytes, existed, section, key, value);
     existed = true;
   }
-  return ReplaceFile(*target, bytes, load == Load::Ok ? &info : nullptr);
+  return ReplaceFileAtomically(*target, bytes, kSettingsFileMode);
 }
 
 bool FileExists(const std::string& path) {

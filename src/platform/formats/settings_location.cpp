@@ -37,6 +37,17 @@ bool IsWritableDirectory(const std::string& path) {
 // package that put the program there.
 bool IsInSystemTree(const std::string& path) { return path == "/usr" || path.starts_with("/usr/"); }
 
+// PREFIX/bin beside PREFIX/share: what an install into a prefix makes. The
+// program's files belong to the user's directories, not to the prefix.
+bool IsInstalledPrefix(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || path.compare(slash + 1, std::string::npos, "bin") != 0)
+    return false;
+  struct stat st {};
+  const std::string share = path.substr(0, slash) + "/share";
+  return ::stat(share.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // mkdir -p with mode 0700 for every directory it makes; existing ones keep
 // their mode. `path` is absolute.
 bool MakeDirectories(const std::string& path) {
@@ -56,6 +67,7 @@ bool MakeDirectories(const std::string& path) {
 SettingsEnvironment ProcessSettingsEnvironment() {
   SettingsEnvironment env;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) env.xdgConfigHome = xdg;
+  if (const char* xdg = std::getenv("XDG_STATE_HOME")) env.xdgStateHome = xdg;
   if (const char* home = std::getenv("HOME"); home && *home) {
     env.home = home;
   } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) {
@@ -64,25 +76,59 @@ SettingsEnvironment ProcessSettingsEnvironment() {
   return env;
 }
 
-std::string ConfigSettingsDirectory(const SettingsEnvironment& env) {
+namespace {
+
+// `xdg`/orvane when `xdg` is absolute, else $HOME/`fallback`/orvane.
+std::string UserDirectory(const std::string& xdg, const std::string& home,
+                          std::string_view fallback) {
   std::string base;
-  if (IsAbsolute(env.xdgConfigHome)) {
-    base = WithoutTrailingSlashes(env.xdgConfigHome);
-  } else if (IsAbsolute(env.home)) {
-    base = WithoutTrailingSlashes(env.home);
-    base += base == "/" ? ".config" : "/.config";
+  if (IsAbsolute(xdg)) {
+    base = WithoutTrailingSlashes(xdg);
+  } else if (IsAbsolute(home)) {
+    base = WithoutTrailingSlashes(home);
+    if (base != "/") base += "/";
+    base += fallback;
   } else {
     return {};
   }
   return base + (base == "/" ? "orvane" : "/orvane");
 }
 
+// The directory, made 0700 where missing, when this process may write it.
+bool Usable(const std::string& dir) {
+  return !dir.empty() && MakeDirectories(dir) && IsWritableDirectory(dir);
+}
+
+}  // namespace
+
+std::string ConfigSettingsDirectory(const SettingsEnvironment& env) {
+  return UserDirectory(env.xdgConfigHome, env.home, ".config");
+}
+
+std::string StateDirectory(const SettingsEnvironment& env) {
+  return UserDirectory(env.xdgStateHome, env.home, ".local/state");
+}
+
+bool IsPortableCopy(const std::string& runDirectory) {
+  return !IsInSystemTree(runDirectory) && !IsInstalledPrefix(runDirectory) &&
+         IsWritableDirectory(runDirectory);
+}
+
 std::string ChooseSettingsDirectory(const std::string& runDirectory,
                                     const SettingsEnvironment& env) {
-  if (!IsInSystemTree(runDirectory) && IsWritableDirectory(runDirectory)) return runDirectory;
+  if (IsPortableCopy(runDirectory)) return runDirectory;
   const std::string config = ConfigSettingsDirectory(env);
-  if (!config.empty() && MakeDirectories(config) && IsWritableDirectory(config)) return config;
+  if (Usable(config)) return config;
   return runDirectory;
+}
+
+std::string ChooseHistoryDirectory(const std::string& runDirectory,
+                                   const std::string& settingsDirectory,
+                                   const SettingsEnvironment& env) {
+  if (settingsDirectory == runDirectory && IsPortableCopy(runDirectory)) return runDirectory;
+  const std::string state = StateDirectory(env);
+  if (Usable(state)) return state;
+  return settingsDirectory;
 }
 
 }  // namespace orvane

@@ -165,7 +165,7 @@ TEST_F(ProfileFileTest, NewFileTakesItsModeFromTheUmask) {
     SCOPED_TRACE(mask);
     fs::remove(path_);
     const mode_t old = ::umask(mask);
-    const bool written = WriteProfileString(path_, "GECI", "a", "1");
+    const WriteResult written = WriteProfileString(path_, "GECI", "a", "1");
     ::umask(old);
     ASSERT_TRUE(written);
     struct stat st {};
@@ -189,7 +189,8 @@ TEST_F(ProfileFileTest, FifoIsNeitherWaitedOnNorReplaced) {
 int TemporaryFiles(const std::string& dir) {
   int count = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.path().filename().string().starts_with("gcsz.ini.")) ++count;
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("gcsz.ini.") || name.starts_with(".orvane-save-gcsz.ini.")) ++count;
   }
   return count;
 }
@@ -289,7 +290,8 @@ TEST_F(ProfileFileTest, ALinkIsFollowedOnlyWhereNobodyElseCouldHavePlacedIt) {
     ASSERT_EQ(::chown(shared.c_str(), UidOf(c.linkDirOwner), static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(shared.c_str(), c.linkDirMode), 0);
 
-    EXPECT_EQ(WriteProfileString(link, "GECI", "字体型号", "2"), c.followed);
+    const WriteResult written = WriteProfileString(link, "GECI", "字体型号", "2");
+    EXPECT_EQ(written.error, c.followed ? WriteError::None : WriteError::NotOurs);
     std::ifstream in(target, std::ios::binary);
     const std::string after{std::istreambuf_iterator<char>(in), {}};
     if (c.followed) {

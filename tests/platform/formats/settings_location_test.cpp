@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -53,8 +54,8 @@ class SettingsLocationTest : public ::testing::Test {
     }
   }
 
-  // ChooseSettingsDirectory as the unprivileged user.
-  std::string Choose(const std::string& runDirectory, const SettingsEnvironment& env) const {
+  // `choose` run as the unprivileged user.
+  std::string AsUser(const std::function<std::string()>& choose) const {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return "<pipe>";
     const pid_t child = ::fork();
@@ -64,7 +65,7 @@ class SettingsLocationTest : public ::testing::Test {
           (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0)) {
         ::_exit(2);
       }
-      const std::string chosen = ChooseSettingsDirectory(runDirectory, env);
+      const std::string chosen = choose();
       const bool written = ::write(pipeFds[1], chosen.data(), chosen.size()) ==
                            static_cast<ssize_t>(chosen.size());
       ::_exit(written ? 0 : 3);
@@ -78,6 +79,18 @@ class SettingsLocationTest : public ::testing::Test {
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child failed>";
     return out;
+  }
+
+  std::string Choose(const std::string& runDirectory, const SettingsEnvironment& env) const {
+    return AsUser([&] { return ChooseSettingsDirectory(runDirectory, env); });
+  }
+
+  // The settings directory and the history's, as the program chooses them at start.
+  std::string Places(const std::string& runDirectory, const SettingsEnvironment& env) const {
+    return AsUser([&] {
+      const std::string settings = ChooseSettingsDirectory(runDirectory, env);
+      return settings + " " + ChooseHistoryDirectory(runDirectory, settings, env);
+    });
   }
 
   static mode_t Mode(const std::string& path) {
@@ -204,6 +217,50 @@ TEST_F(SettingsLocationTest, AConfigDirectoryLinkOnlyWhereNobodyElseCouldPlaceIt
       ASSERT_EQ(::lchown((xdg + "/orvane").c_str(), uid_, gid_), 0);
     }
     EXPECT_EQ(Choose(run, {xdg, ""}), c.chosen ? xdg + "/orvane" : run);
+  }
+}
+
+// A copy installed into a prefix (its bin beside a share) keeps the user's
+// files in the user's directories even when it may write its own; a portable
+// copy keeps them beside itself.
+TEST_F(SettingsLocationTest, AnInstalledPrefixKeepsItsFilesInTheUsersDirectories) {
+  struct Case {
+    const char* name;
+    const char* run;  // under the fixture
+    bool share;       // a share/ beside it
+    mode_t runMode;
+    const char* stateHome;  // $XDG_STATE_HOME: relative to the fixture when it starts with '@'
+    const char* settings;   // what is chosen, relative to the fixture
+    const char* history;
+  };
+  const Case cases[] = {
+      {"an installed prefix", "prefix/bin", true, 0755, "@state", "xdg/orvane", "state/orvane"},
+      {"the state directory from HOME", "prefix/bin", true, 0755, "", "xdg/orvane",
+       "home/.local/state/orvane"},
+      {"a state directory that cannot be made", "prefix/bin", true, 0755, "@file", "xdg/orvane",
+       "xdg/orvane"},
+      {"a bin without a share is portable", "prefix/bin", false, 0755, "@state", "prefix/bin",
+       "prefix/bin"},
+      {"a portable copy", "portable", false, 0755, "@state", "portable", "portable"},
+      {"a read-only copy", "readonly", false, 0555, "@state", "xdg/orvane", "state/orvane"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* dir : {"prefix", "portable", "readonly", "xdg", "state", "home"})
+      fs::remove_all(base_ + "/" + dir);
+    const std::string run = Dir(c.run, c.runMode);
+    if (c.share) Dir("prefix/share");
+    Dir("home");
+    std::ofstream(base_ + "/file") << "x";
+    Own(base_ + "/file");
+    const std::string state = c.stateHome[0] == '@' ? base_ + "/" + (c.stateHome + 1) : c.stateHome;
+    SettingsEnvironment env{base_ + "/xdg", base_ + "/home"};
+    env.xdgStateHome = state;
+    EXPECT_EQ(Places(run, env), base_ + "/" + c.settings + " " + base_ + "/" + c.history);
+    if (std::string(c.history).ends_with("state/orvane")) {
+      EXPECT_EQ(Mode(base_ + "/" + c.history), 0700u);
+    }
+    ::chmod(run.c_str(), 0755);
   }
 }
 
