@@ -15,6 +15,7 @@
 #include "app/listener_window.h"
 #include "app/main_window.h"
 #include "app/main_window_layout.h"
+#include "app/notices.h"
 #include "app/playback_controls.h"
 #include "app/window_behaviours.h"
 #include "core/control_ids.h"
@@ -24,6 +25,7 @@
 #include "overlay/lyrics_window.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/formats/network_address.h"
+#include "platform/formats/atomic_file.h"
 #include "platform/formats/profile_file.h"
 #include "platform/formats/settings_location.h"
 #include "platform/media/mpv_media_control.h"
@@ -40,6 +42,9 @@ namespace orvane {
 
 namespace {
 
+constexpr char kServiceEndedSessionText[] =
+    "豆瓣结束了这次登录（在别处退出了，或者已经过期），已退出登录。请重新登录。";
+
 // Each song leaves the decoder's and the demuxer's buffers behind on libmpv's
 // threads. With glibc's defaults those stay in the heaps for good, and the
 // process grows by a few megabytes a song until it plateaus far above what it
@@ -54,7 +59,11 @@ void KeepTheHeapsSmall() {
 Application::Application(ApplicationOptions options) : options_(std::move(options)) {
   KeepTheHeapsSmall();
   if (options_.runDirectory.empty()) options_.runDirectory = RunDirectory();
-  settingsDirectory_ = ChooseSettingsDirectory(options_.runDirectory, ProcessSettingsEnvironment());
+  const SettingsEnvironment env = ProcessSettingsEnvironment();
+  settingsDirectory_ = ChooseSettingsDirectory(options_.runDirectory, env);
+  historyDirectory_ = ChooseHistoryDirectory(options_.runDirectory, settingsDirectory_, env);
+  // What a save of gcsz.ini killed in an earlier run left beside it.
+  RemoveStaleSaves(settingsPath(), kSettingsFileMode);
 }
 
 Application::~Application() {
@@ -103,6 +112,17 @@ void Application::Start() {
         if (ui_) ui_->Close();
       });
   commands_->BindWindow();
+  commands_->SetNotice([this](const std::string& text) {
+    if (ui_) ShowNotice(ui_->window(), text);
+  });
+  // The service ended the session: the listener hears it once, in words.
+  serviceEndedFollower_ = state_.radio.Follow([this](unsigned changes) {
+    if (!(changes & kListenerChanged) || state_.radio.signedIn() ||
+        !state_.listener.endedByService)
+      return;
+    state_.listener.endedByService = false;
+    if (ui_) ShowNotice(ui_->window(), kServiceEndedSessionText);
+  });
   // Docking runs from the window's creation to its end.
   ui_->SetPeriod(kDockTimer, kDockTimerMs);
   // The pause and continue buttons and the indicator show the radio state.
@@ -168,8 +188,10 @@ int Application::Run() {
 
 void Application::LoadHistoryFile() {
   ListenerState& listener = state_.listener;
-  if (settingsDirectory_.empty()) return;
-  listener.historyPath = settingsDirectory_ + "/" + kHistoryFileName;
+  const std::string& directory = historyDirectory_.empty() ? settingsDirectory_ : historyDirectory_;
+  if (directory.empty()) return;
+  listener.historyPath = directory + "/" + kHistoryFileName;
+  RemoveStaleSaves(listener.historyPath, kPrivateFileMode);
   listener.history = LoadHistory(listener.historyPath);
 }
 
@@ -185,6 +207,7 @@ void Application::ExitRoutine() {
   ShutDownTransferLoop();
   StopAllWorkers();
   if (lookFollower_) state_.radio.Unfollow(lookFollower_);
+  if (serviceEndedFollower_) state_.radio.Unfollow(serviceEndedFollower_);
   listener_.reset();
   session_.reset();
   sessionKeeper_.reset();

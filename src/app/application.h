@@ -66,6 +66,9 @@ class Application {
   // directory when the run directory cannot be written (ChooseSettingsDirectory).
   const std::string& settingsDirectory() const { return settingsDirectory_; }
   std::string settingsPath() const { return settingsDirectory_ + "/gcsz.ini"; }
+  // Where history.json lives: beside the settings of a portable copy, else
+  // the user's state directory (ChooseHistoryDirectory).
+  const std::string& historyDirectory() const { return historyDirectory_; }
   bool closed() const { return closed_; }
 
  private:
@@ -74,6 +77,7 @@ class Application {
 
   ApplicationOptions options_;
   std::string settingsDirectory_;
+  std::string historyDirectory_;
   ProgramState state_;
   std::unique_ptr<QtDesktop> desktop_;
   std::unique_ptr<CurlHttpGetter> http_;
@@ -86,6 +90,7 @@ class Application {
   std::unique_ptr<ListenerWindow> listener_;
   std::function<void(bool)> onClosing_;
   int lookFollower_ = 0;
+  int serviceEndedFollower_ = 0;
   bool closed_ = false;
   int raises_ = 0;
   bool exited_ = false;

@@ -58,6 +58,14 @@ Task<void> Play(Context& ctx) {
   }
 }
 
+// How long a sign-in's word stays in the tip label before the volume is back.
+constexpr int kSignInTipMs = 4000;
+
+void Tip(Context& ctx, const std::string& text) {
+  ctx.ui.SetCaption(kTip, text);
+  ctx.ui.SetPeriod(kTipTimer, kSignInTipMs);
+}
+
 void StopSong(Context& ctx) {
   if (ctx.state.player) ctx.state.player->Stop();
   ctx.ui.SetPeriod(kLyricTimer, 0);
@@ -220,13 +228,27 @@ Task<void> CommandPath::Run(Call call) {
       if (listenerWindow_) listenerWindow_->ShowHistory();
       break;
     case Command::SignInFromFirefox:
-      co_await SignInFromFirefox(ctx);
+    case Command::SignInFromBrowser: {
+      std::optional<BrowserKind> only;
+      if (call.command == Command::SignInFromFirefox) only = BrowserKind::kFirefox;
+      const BrowserSession found = co_await SignInFromBrowser(ctx, only);
+      const std::string text = BrowserSignInText(ctx.state, found);
+      if (found.outcome == ImportOutcome::kSignedIn)
+        Tip(ctx, text);
+      else if (notice_)
+        notice_(text);
+      else
+        Tip(ctx, ImportMessage(found));
       break;
+    }
     case Command::AskForCookie:
       if (listenerWindow_) listenerWindow_->AskForCookieText();
       break;
     case Command::SignInWithCookie:
-      SignInWithCookieText(ctx, call.text);
+      if (SignInWithCookieText(ctx, call.text))
+        Tip(ctx, SignedInText(ctx.state));
+      else
+        Tip(ctx, "没有找到豆瓣的登录 Cookie（dbcl2）");
       break;
     case Command::SignOut:
       co_await SignOut(ctx);

@@ -48,7 +48,8 @@ enum class Command {
   Heart,         // heart the song now on, or take the heart back
   NeverAgain,    // never play the song now on again
   ShowHistory,   // 最近播放…
-  SignInFromFirefox,
+  SignInFromFirefox,  // the browsers' import, Firefox alone
+  SignInFromBrowser,  // the browsers' import: every browser found
   AskForCookie,      // opens the dialog for a pasted Cookie header
   SignInWithCookie,  // `text` is the pasted Cookie header
   SignOut,
@@ -91,6 +92,8 @@ class CommandPath {
   // The window the listener's history and Cookie dialog open in; null (the
   // start, and once it has gone) leaves those two commands with nothing to do.
   void SetListenerWindow(ListenerWindow* window) { listenerWindow_ = window; }
+  // Where a message longer than the tip label goes (a notice window).
+  void SetNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
 
   // Binds every event of the window's controls to its command.
   void BindWindow();
@@ -114,6 +117,7 @@ class CommandPath {
   std::function<void()> raise_;
   std::function<void()> quit_;
   ListenerWindow* listenerWindow_ = nullptr;
+  std::function<void(const std::string&)> notice_;
 };
 
 // The rule a command is held by while another has the thread.

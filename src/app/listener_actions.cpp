@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stop_token>
 
+#include "platform/formats/import_finding.h"
+
 #include "core/channels.h"
 #include "core/control_ids.h"
 #include "platform/async/worker.h"
@@ -19,20 +21,8 @@ void MarkHistory(ProgramState& state, const std::string& sid, bool heart) {
   ListenerState& listener = state.listener;
   if (HistorySong* song = listener.history.Find(sid)) {
     song->heart = heart;
-    if (!listener.historyPath.empty()) SaveHistory(listener.historyPath, listener.history);
+    SaveListenHistory(listener);
   }
-}
-
-std::string Home() {
-  const char* home = std::getenv("HOME");
-  return home ? home : "";
-}
-
-std::string Scratch() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir && dir[0] == '/') return dir;
-  dir = std::getenv("TMPDIR");
-  return dir && dir[0] == '/' ? dir : "/tmp";
 }
 
 bool SignIn(Context& ctx, std::string session) {
@@ -74,13 +64,31 @@ Task<void> NeverAgain(Context& ctx) {
   co_await PlayNextSong(ctx);
 }
 
-Task<bool> SignInFromFirefox(Context& ctx) {
-  // The browser's files are read on a thread of their own: a large or
-  // hostile database never holds the window.
-  Task<std::string> import = OnWorker(
-      [home = Home(), scratch = Scratch()](std::stop_token) { return SessionFromFirefox(home, scratch); });
-  std::string session = co_await std::move(import);
-  co_return SignIn(ctx, std::move(session));
+Task<BrowserSession> SignInFromBrowser(Context& ctx, std::optional<BrowserKind> only) {
+  BrowserPlaces places = DefaultBrowserPlaces();
+  places.only = only;
+  const ImportDeadline deadline = ImportClock::now() + kImportTimeLimit;
+  // The browsers' files and the keyring are read on a thread of their own:
+  // a large or hostile database, or a keyring that does not answer, never
+  // holds the window.
+  Task<BrowserSession> import = OnWorker([places = std::move(places), deadline](std::stop_token stop) {
+    return ImportBrowserSession(places, stop, deadline);
+  });
+  BrowserSession found = co_await std::move(import);
+  if (found.outcome == ImportOutcome::kSignedIn) SignIn(ctx, found.session);
+  co_return found;
+}
+
+std::string BrowserSignInText(const ProgramState& state, const BrowserSession& result) {
+  if (result.outcome != ImportOutcome::kSignedIn) {
+    const char* home = std::getenv("HOME");
+    std::string text = ImportMessage(result);
+    const std::string looked = LookedPlacesText(result, home ? home : "");
+    if (!looked.empty()) text += "\n\n" + looked;
+    return text;
+  }
+  return SignedInFromBrowserText(SessionUserId(state.listener.session), result.browser,
+                                 result.profile);
 }
 
 bool SignInWithCookieText(Context& ctx, std::string_view text) {
@@ -101,8 +109,12 @@ Task<void> SignOut(Context& ctx) {
 }
 
 std::string SignedInText(const ProgramState& state) {
-  if (!state.radio.signedIn()) return "未登录";
-  return "已登录：" + SessionUserId(state.listener.session);
+  const ListenerState& listener = state.listener;
+  std::string text =
+      state.radio.signedIn() ? "已登录：" + SessionUserId(listener.session) : std::string("未登录");
+  for (const std::string* problem : {&listener.sessionNotSaved, &listener.historyNotSaved})
+    if (!problem->empty()) text += "（" + *problem + "）";
+  return text;
 }
 
 const ListenerChannel* ListenerChannelAt(const ProgramState& state, int index) {

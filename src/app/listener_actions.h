@@ -4,19 +4,15 @@
 // driver all reach the same code through the command path.
 
 #include <string>
+#include <optional>
 #include <string_view>
 
+#include "core/channels.h"
 #include "core/context.h"
+#include "platform/formats/browser_import.h"
 #include "platform/async/task.h"
 
 namespace orvane {
-
-// The two channels only a signed-in listener may choose, after the 29.
-struct ListenerChannel {
-  const char* text;
-  const char* id;
-};
-inline constexpr ListenerChannel kListenerChannels[] = {{"红心兆赫", "-3"}, {"私人兆赫", "0"}};
 
 // F: heart the song now on, or take the heart back. Signed in the service is
 // told (r or u) and the heart changes only when it took the report; signed
@@ -27,8 +23,13 @@ Task<void> ToggleHeart(Context& ctx);
 // plays; signed out the sid is skipped locally from now on.
 Task<void> NeverAgain(Context& ctx);
 
-// Sign-in: true when a session was found and kept.
-Task<bool> SignInFromFirefox(Context& ctx);
+// Sign-in from the browsers the user keeps (or one of them): the session is
+// looked for on a thread of its own, for at most 10 s; the result says
+// where it came from, or where the import looked and why it found none.
+Task<BrowserSession> SignInFromBrowser(Context& ctx, std::optional<BrowserKind> only = {});
+// What the window says of an import's end.
+std::string BrowserSignInText(const ProgramState& state, const BrowserSession& result);
+// Sign-in with a pasted Cookie header: true when it held a session.
 bool SignInWithCookieText(Context& ctx, std::string_view text);
 // Forgets the session everywhere; a listener's channel goes back to the start channel.
 Task<void> SignOut(Context& ctx);

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "platform/formats/atomic_file.h"
 #include "platform/formats/private_file.h"
 #include "platform/formats/session_cookies.h"
 #include "platform/session/secret_store.h"
@@ -50,6 +51,9 @@ void SessionKeeper::Start() {
     if (changes & kSessionChanged) Changed();
   });
   if (directory_.empty()) return;
+  // What a save killed in an earlier run left beside the files.
+  RemoveStaleSaves(FilePath(), kPrivateFileMode);
+  RemoveStaleSaves(MarkerPath(), kPrivateFileMode);
   std::string ignored;
   // A sign-out the store could not finish last time is finished first.
   const bool forget = ReadPrivateFile(MarkerPath(), 64, ignored);
@@ -142,9 +146,19 @@ Task<void> SessionKeeper::Write() {
       kept_ = target;
       continue;
     }
-    if (store_ == Store::File) WritePrivateFile(FilePath(), target);
+    if (store_ == Store::File) SaveFile(target);
     kept_ = target;
   }
+}
+
+void SessionKeeper::SaveFile(const std::string& session) {
+  const WriteResult saved = WritePrivateFile(FilePath(), session);
+  std::string& note = state_.listener.sessionNotSaved;
+  const std::string now = saved ? "" : "登录信息未能保存：" + WriteErrorText(saved);
+  if (note == now) return;
+  note = now;
+  // Said beside the sign-in state, which whoever shows it reads again.
+  state_.radio.NoteSessionChanged();
 }
 
 void SessionKeeper::Flush() {
@@ -155,7 +169,7 @@ void SessionKeeper::Flush() {
     if (target.empty())
       RemovePrivateFile(FilePath());
     else
-      WritePrivateFile(FilePath(), target);
+      SaveFile(target);
     kept_ = target;
     return;
   }

@@ -49,6 +49,7 @@ class SessionKeeper {
   void WriteSoon();
   Task<void> Write();
   Task<void> ReadKept(bool forget);
+  void SaveFile(const std::string& session);
   std::string FilePath() const;
   std::string MarkerPath() const;
 

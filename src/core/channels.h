@@ -23,6 +23,19 @@ inline constexpr std::array<ChannelItem, 32> kChannelItems{{
     {"咖啡", "32"},      {"运动", "257"},
 }};
 
+// The two channels only a signed-in listener may choose, after the 32 items.
+struct ListenerChannel {
+  const char* text;
+  const char* id;
+};
+inline constexpr ListenerChannel kListenerChannels[] = {{"红心兆赫", "-3"}, {"私人兆赫", "0"}};
+
+inline bool IsListenerChannel(std::string_view id) {
+  for (const ListenerChannel& channel : kListenerChannels)
+    if (id == channel.id) return true;
+  return false;
+}
+
 inline constexpr std::string_view kStartChannelId = "-10";
 inline constexpr std::string_view kStartChannelLabel = "豆瓣精选 MHz";
 

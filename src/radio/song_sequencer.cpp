@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/channels.h"
 #include "core/control_ids.h"
 #include "platform/async/alongside.h"
 #include "core/window_metrics.h"
@@ -75,7 +76,7 @@ void RememberSong(ProgramState& state, const PlaylistSong& song) {
   listener.history.Add({state.currentSong.sid, song.title, song.artist, song.albumtitle,
                         state.currentSong.album, static_cast<std::int64_t>(std::time(nullptr)),
                         state.radio.heart()});
-  if (!listener.historyPath.empty()) SaveHistory(listener.historyPath, listener.history);
+  SaveListenHistory(listener);
 }
 
 // The cover's bytes, or none: no picture, or a failed fetch, clears the cover.
@@ -100,6 +101,15 @@ Task<void> FetchAndStartSong(Context& ctx, const std::string* answer = nullptr) 
                       state.listener.localBins.count(state.currentSong.sid) != 0;
        ++asked)
     song = co_await FetchPlaylist(state);
+  // The service refused the session on a channel only a listener may play:
+  // the radio goes back to the start channel rather than put on a song that
+  // is not there.
+  if (!state.radio.signedIn() && IsListenerChannel(state.channelId)) {
+    state.radio.SetChannelId(std::string(kStartChannelId));
+    co_await FetchChannelInfo(state);
+    ui.SetCaption(kChannelLabel, kStartChannelLabel);
+    song = co_await FetchPlaylist(state);
+  }
   RememberSong(state, song);
   FillInfo(state.currentSong, song);
   state.currentSong.status = kNowPlaying;

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "http/http_request.h"
 #include "platform/formats/percent_encoding.h"
+#include "platform/formats/network_address.h"
+#include "platform/formats/session_cookie_jar.h"
 #include "platform/formats/session_cookies.h"
 #include "service/service_requests.h"
 
@@ -21,13 +24,18 @@ Task<std::string> ListenerServiceRequest(ProgramState& state, std::string url) {
   request->SendStoredCookies();
   co_await request->AwaitSend();
   std::string text = request->ResponseText();
-  // Only the three cookies of the session are kept, so an answer cannot grow
-  // the store or slip other cookies into it.
-  const std::string merged = SessionFromCookieText(request->MergeSetCookies());
-  if (merged.empty()) {
+  // The session takes only the service's valid lines for its three cookies;
+  // it ends only when the service ends it.
+  const std::string answered = request->GetUrl();
+  const SessionAfterAnswer after = ApplySetCookies(
+      state.listener.session, request->GetSetCookieLines(),
+      {UrlHost(answered.empty() ? std::string_view(url) : std::string_view(answered)),
+       UrlHost(state.service.api), static_cast<std::int64_t>(std::time(nullptr))});
+  if (after.ended || AnswerSaysNotLoggedIn(text)) {
+    state.listener.endedByService = true;
     ForgetSession(state);
-  } else if (merged != state.listener.session) {
-    KeepSession(state, merged);
+  } else if (after.session != state.listener.session) {
+    KeepSession(state, after.session);
   }
   co_return text;
 }
@@ -67,6 +75,7 @@ void KeepSession(ProgramState& state, std::string session) {
   ListenerState& listener = state.listener;
   const bool changed = session != listener.session;
   listener.session = std::move(session);
+  listener.endedByService = false;
   state.radio.SetSignedIn(true);
   if (changed) state.radio.NoteSessionChanged();
 }

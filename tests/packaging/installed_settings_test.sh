@@ -3,8 +3,8 @@
 # cannot write, keeps a changed setting across a restart in
 # $XDG_CONFIG_HOME/orvane/gcsz.ini, and leaves nothing beside the program.
 # A copy the user installed into a prefix of their own (--prefix ~/.local),
-# whose bin the user may write, keeps gcsz.ini and the 0600 session in
-# ~/.config/orvane and writes nothing beside the program.
+# whose bin the user may write, keeps its files in the same places: gcsz.ini
+# and the session in ~/.config/orvane, the history in ~/.local/state/orvane.
 #   installed_settings_test.sh BUILD_DIR ORVANE_DRIVE
 set -euo pipefail
 build=$1 drive=$2
@@ -96,7 +96,9 @@ SCRIPT
 [[ -s $home2/.config/orvane/gcsz.ini ]] || fail "no ~/.config/orvane/gcsz.ini from ~/.local/bin"
 [[ $(stat -c %a "$home2/.config/orvane/session" 2>/dev/null) == 600 ]] ||
   fail "no 0600 session in ~/.config/orvane"
+[[ -s $home2/.local/state/orvane/history.json ]] || fail "no history in ~/.local/state/orvane"
+[[ $(stat -c %a "$home2/.local/state/orvane") == 700 ]] || fail "state directory is not 0700"
 left=$(ls -A "$local_prefix/bin" | grep -vx -e orvane -e orvane-drive || true)
 [[ -z $left ]] || fail "beside the program in ~/.local/bin: $left"
 
-echo "installed settings ok: kept in $config/orvane/gcsz.ini and, from ~/.local, in ~/.config/orvane"
+echo "installed settings ok: kept in $config/orvane/gcsz.ini and, from ~/.local, in XDG places"

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "platform/formats/browser_import.h"
-#include "platform/formats/quiet_bus.h"
+#include "support/quiet_bus.h"
 #include "platform/formats/session_cookies.h"
 #include "station/station_listener.h"
 #include "support/temp_dir.h"
