@@ -9,6 +9,7 @@ void RadioState::SetSong(const RadioSong& song) {
   unsigned changes = kSongChanged;
   song_ = song;
   hasSong_ = true;
+  ++songsStarted_;
   if (play_ != PlayState::Loading) {
     play_ = PlayState::Loading;
     retrySeconds_ = 0;
@@ -65,6 +66,12 @@ void RadioState::SetLyricsShown(bool shown) {
 void RadioState::SetVolume(int volume) {
   if (volume == volume_) return;
   volume_ = volume;
+  Tell(kVolumeChanged);
+}
+
+void RadioState::SetMuted(bool muted) {
+  if (muted == muted_) return;
+  muted_ = muted;
   Tell(kVolumeChanged);
 }
 

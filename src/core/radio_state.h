@@ -67,6 +67,11 @@ class RadioState {
   int volume() const { return volume_; }  // the slider's 1 to 100
   bool signedIn() const { return signedIn_; }
   bool heart() const { return heart_; }  // the song now on has a heart
+  // How many songs have been put on since the start: each SetSong counts, the
+  // same song again too, so whoever shows a song can tell two plays apart.
+  unsigned long songsStarted() const { return songsStarted_; }
+  // The sound is off while the slider keeps its place (1 to 100).
+  bool muted() const { return muted_; }
 
   // A song was put on: it is loading until the player is heard playing it.
   void SetSong(const RadioSong& song);
@@ -83,6 +88,7 @@ class RadioState {
   void SetChannel(const std::string& id, const std::string& name);
   void SetLyricsShown(bool shown);
   void SetVolume(int volume);
+  void SetMuted(bool muted);  // told as a volume change
   // The session was kept or forgotten.
   void SetSignedIn(bool signedIn);
   void SetHeart(bool heart);
@@ -103,6 +109,8 @@ class RadioState {
   std::string channelName_;
   bool lyricsShown_ = false;
   int volume_ = 100;
+  bool muted_ = false;
+  unsigned long songsStarted_ = 0;
   bool signedIn_ = false;
   bool heart_ = false;
   std::vector<std::pair<int, Follower>> followers_;

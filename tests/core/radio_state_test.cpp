@@ -26,19 +26,25 @@ TEST(RadioState, FollowersHearEachChangeOnceAndNothingWhenAValueStays) {
   h.radio.SetPlay(PlayState::Idle);
   h.radio.SetLength(0);
   h.radio.SetLength(-1);
+  h.radio.SetMuted(false);
   h.radio.SetSignedIn(false);
   h.radio.SetHeart(false);
   EXPECT_TRUE(h.notices.empty());
 
   h.radio.SetVolume(37);
+  h.radio.SetMuted(true);
+  h.radio.SetMuted(true);
   h.radio.SetLyricsShown(true);
   h.radio.SetChannel("-10", "豆瓣精选");
   h.radio.SetChannel("-10", "豆瓣精选");
   h.radio.SetSignedIn(true);
   h.radio.SetHeart(true);
   h.radio.SetHeart(true);
-  EXPECT_EQ(h.notices, (std::vector<unsigned>{kVolumeChanged, kLyricsChanged, kChannelChanged,
-                                              kListenerChanged, kListenerChanged}));
+  EXPECT_EQ(h.notices, (std::vector<unsigned>{kVolumeChanged, kVolumeChanged, kLyricsChanged,
+                                              kChannelChanged, kListenerChanged,
+                                              kListenerChanged}));
+  EXPECT_TRUE(h.radio.muted());
+  EXPECT_EQ(h.radio.volume(), 37);  // the slider keeps its place while muted
   EXPECT_TRUE(h.radio.signedIn());
   EXPECT_TRUE(h.radio.heart());
 
@@ -49,9 +55,11 @@ TEST(RadioState, FollowersHearEachChangeOnceAndNothingWhenAValueStays) {
   h.radio.SetSong(song);
   EXPECT_EQ(h.notices, (std::vector<unsigned>{kSongChanged | kPlayChanged}));
   EXPECT_EQ(h.radio.play(), PlayState::Loading);
+  EXPECT_EQ(h.radio.songsStarted(), 1u);
   // The same song again (a one-song channel) is still news to a panel.
   h.radio.SetSong(song);
   EXPECT_EQ(h.notices.back(), unsigned{kSongChanged});
+  EXPECT_EQ(h.radio.songsStarted(), 2u);
   h.radio.SetLength(183.5);
   h.radio.SetLength(183.5);
   EXPECT_EQ(h.notices.size(), 3u);
