@@ -13,6 +13,7 @@
 #include "core/window_metrics.h"
 #include "lyrics/lyric_settings.h"
 #include "platform/net/transfer_wait.h"
+#include "player/media_player.h"
 
 namespace orvane {
 namespace {
@@ -144,8 +145,29 @@ void CommandPath::Run(const Call& call) {
       if (ctx.state.radio.lyricsShown()) ToggleOverlay(ctx);
       break;
     case Command::SetVolume:
+      if (ctx.state.radio.muted()) {
+        if (ctx.state.player) ctx.state.player->ToggleMute();
+        ctx.state.radio.SetMuted(false);
+      }
       ctx.ui.SetSliderPosition(kVolumeSlider, call.value);
       OnSliderMoved(ctx);
+      break;
+    case Command::Mute:
+      if (!ctx.state.radio.muted()) {
+        if (ctx.state.player) ctx.state.player->ToggleMute();
+        ctx.state.radio.SetMuted(true);
+        ctx.ui.SetCaption(kTip, "音量：静音");
+      }
+      break;
+    case Command::Stop:
+      if (play != PlayState::Idle) {
+        // The lyric tick would take a stopped player for a song at its end.
+        ctx.ui.SetPeriod(kLyricTimer, 0);
+        ctx.state.retry.waiting = false;
+        if (ctx.state.player) ctx.state.player->Stop();
+        ctx.ui.SetAnimationRunning(kIndicator, false);
+        ctx.state.radio.SetPlay(PlayState::Idle);
+      }
       break;
     case Command::ShowWindow:
       if (raise_) raise_();

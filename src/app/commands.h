@@ -38,7 +38,9 @@ enum class Command {
   ToggleLyrics,  // 歌词显示
   ShowLyrics,
   HideLyrics,
-  SetVolume,     // the slider to `value` (1 to 100), as a user's step
+  SetVolume,     // the slider to `value` (1 to 100), as a user's step; unmutes
+  Mute,          // the sound off; the slider keeps its place and the tip says so
+  Stop,          // the song ends and nothing plays; Play starts the radio again
   ShowWindow,
   Quit,          // as the title bar's close button: the settings are saved
   CopySongInfo,  // a press on 标签1
