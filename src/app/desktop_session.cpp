@@ -46,7 +46,7 @@ PlaybackStatus StatusOf(PlayState play) {
 
 MediaSnapshot TakeMediaSnapshot(const RadioState& radio) {
   MediaSnapshot s;
-  s.volume = radio.volume() / 100.0;
+  s.volume = radio.muted() ? 0.0 : radio.volume() / 100.0;
   s.status = StatusOf(radio.play());
   s.canPlay = true;
   s.canPause = s.status != PlaybackStatus::Stopped;
@@ -55,6 +55,7 @@ MediaSnapshot TakeMediaSnapshot(const RadioState& radio) {
   const RadioSong& song = radio.song();
   // The service's song id; a song without one still is a track.
   s.trackId = song.sid.empty() ? std::string("song") : song.sid;
+  s.serial = radio.songsStarted();
   s.title = ShownText(song.title);
   s.artist = ShownText(song.artist);
   s.album = ShownText(song.albumTitle);
@@ -88,7 +89,17 @@ void PlayerRequests::PlayPause() {
   commands_.Submit(Command::PlayPause);
 }
 
+void PlayerRequests::Stop() {
+  commands_.Submit(Command::Stop);
+}
+
 void PlayerRequests::SetVolume(double volume) {
+  // What the slider would show as 0 is no sound: the slider's 1 would still
+  // be heard, and a client that sets 0.0 means to mute.
+  if (std::isfinite(volume) && std::lround(std::clamp(volume, 0.0, 1.0) * 100) < kSliderMin) {
+    commands_.Submit(Command::Mute);
+    return;
+  }
   commands_.Submit(Command::SetVolume, SliderPositionForVolume(volume));
 }
 
@@ -131,16 +142,17 @@ void DesktopSession::Start(const DesktopSessionOptions& options) {
         requests_, MprisIdentity{"orvane", "Orvane", ORVANE_DESKTOP_ENTRY});
     if (!mpris_->Start(TakeMediaSnapshot(ctx_.state.radio), options.busAddress)) mpris_.reset();
   }
-  if (options.tray == TrayMode::Always ||
-      (options.tray == TrayMode::WhereAvailable && TrayIcon::Available()))
-    StartTray();
+  // A tray may come after the program (a panel that starts later): the icon
+  // waits for one rather than asking once.
+  if (options.tray != TrayMode::Never) StartTray(options.busAddress);
   if (!mpris_ && !tray_) return;
   follower_ = ctx_.state.radio.Follow([this](unsigned) { Refresh(); });
 }
 
-void DesktopSession::StartTray() {
-  tray_ = std::make_unique<TrayIcon>(ui_.window()->windowIcon());
-  pauseItem_ = tray_->AddItem(kTrayPause, [this] { commands_.Submit(Command::PlayPause); });
+void DesktopSession::StartTray(const std::string& busAddress) {
+  tray_ = std::make_unique<TrayIcon>(ui_.window()->windowIcon(), busAddress);
+  songItem_ = tray_->AddLabel("");
+  pauseItem_ = tray_->AddItem(kTrayPlay, [this] { commands_.Submit(Command::PlayPause); });
   tray_->AddItem(kTrayNext, [this] { commands_.Submit(Command::Next); });
   lyricsItem_ =
       tray_->AddItem(kTrayShowLyrics, [this] { commands_.Submit(Command::ToggleLyrics); });
@@ -167,7 +179,14 @@ void DesktopSession::AddTrayMenu(QMenu* items) {
 void DesktopSession::UpdateTrayMenu() {
   if (!tray_) return;
   const RadioState& radio = ctx_.state.radio;
-  tray_->SetItemText(pauseItem_, radio.play() == PlayState::Paused ? kTrayContinue : kTrayPause);
+  // What a click does: pause what plays (or loads), else play.
+  const bool songOn = radio.play() == PlayState::Playing || radio.play() == PlayState::Loading;
+  tray_->SetItemText(pauseItem_, songOn ? kTrayPause : kTrayPlay);
+  if (radio.hasSong()) {
+    tray_->SetItemText(songItem_,
+                       ShownText(radio.song().title) + " - " + ShownText(radio.song().artist));
+  }
+  tray_->SetItemVisible(songItem_, radio.hasSong());
   tray_->SetItemText(lyricsItem_, radio.lyricsShown() ? kTrayHideLyrics : kTrayShowLyrics);
 }
 

@@ -29,7 +29,8 @@ class TrayIcon;
 // song loads or plays, paused while it is paused. Play is always possible
 // (with nothing playing it starts the radio); pause while a song is on.
 // Texts have their JSON slash escapes undone; the volume is the slider's
-// 1 to 100 as 0.01 to 1.0.
+// 1 to 100 as 0.01 to 1.0, and 0.0 while muted. Each song started is a new
+// track (its serial), the same song again too.
 MediaSnapshot TakeMediaSnapshot(const RadioState& radio);
 
 // The slider's position for a volume of 0.0 to 1.0: the nearest step within
@@ -46,7 +47,9 @@ class PlayerRequests : public MediaRequests {
   void Play() override;
   void Pause() override;
   void PlayPause() override;
+  void Stop() override;
   // As a user's slider step to that position: player volume and tip follow.
+  // A volume the slider would show as 0 mutes instead; the slider stays.
   void SetVolume(double volume) override;
   std::int64_t PositionUs() override;
   void Raise() override;
@@ -61,14 +64,16 @@ enum class TrayMode { Never, WhereAvailable, Always };
 
 struct DesktopSessionOptions {
   bool mpris = true;  // when the session has a bus
-  // Always: the icon and its menu even where no tray shows them (tests).
+  // WhereAvailable: the icon shows in whichever tray is there now or comes
+  // later. Always: the same (kept for the tests that name it).
   TrayMode tray = TrayMode::WhereAvailable;
   std::string busAddress;  // "" for the session bus
 };
 
-// The texts of the tray menu's items, in the order they appear.
+// The texts of the tray menu's items, in the order they appear. A greyed
+// line naming the song ("标题 - 艺术家") comes first while one is on.
+inline constexpr char kTrayPlay[] = "播放";
 inline constexpr char kTrayPause[] = "暂停";
-inline constexpr char kTrayContinue[] = "继续播放";
 inline constexpr char kTrayNext[] = "下一曲";
 inline constexpr char kTrayShowLyrics[] = "显示桌面歌词";
 inline constexpr char kTrayHideLyrics[] = "隐藏桌面歌词";
@@ -98,7 +103,7 @@ class DesktopSession {
   void AddTrayMenu(QMenu* items);
 
  private:
-  void StartTray();
+  void StartTray(const std::string& busAddress);
   void UpdateTrayMenu();
 
   Context& ctx_;
@@ -109,6 +114,7 @@ class DesktopSession {
   std::unique_ptr<MprisService> mpris_;
   std::unique_ptr<TrayIcon> tray_;
   int follower_ = 0;
+  int songItem_ = -1;
   int pauseItem_ = -1;
   int lyricsItem_ = -1;
 };
