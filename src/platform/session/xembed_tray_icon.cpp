@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTextDocument>
 #include <QWidget>
 #include <cstdlib>
@@ -48,6 +49,9 @@ class IconWindow : public QWidget {
     // Off every screen until the tray takes it: mapped before the tray has
     // reparented it, it would flash in a corner.
     setGeometry(-10 * kStartSize, -10 * kStartSize, kStartSize, kStartSize);
+    // The size the tray gives a new icon's socket, unless it has its own.
+    setMinimumSize(kStartSize, kStartSize);
+    setWindowTitle(QStringLiteral("Orvane"));
   }
 
   // A tray without a visual of its own draws our background: the window
@@ -108,10 +112,17 @@ class XEmbedTrayIcon::Impl {
   xcb_window_t owner = XCB_WINDOW_NONE;
   std::unique_ptr<QSocketNotifier> notifier;
   QPointer<IconWindow> window;
+  QTimer embedLook;  // until the tray has taken the window
+  int embedWait = 0;
+  static constexpr int kEmbedLooks = 40;  // 2 s
   QString toolTip;
   bool wanted = false;
   std::function<void()> onTrayChanged;
 
+  Impl() {
+    embedLook.setInterval(50);
+    QObject::connect(&embedLook, &QTimer::timeout, [this] { LookForEmbedding(); });
+  }
   ~Impl() {
     delete window.data();
     notifier.reset();
@@ -161,13 +172,8 @@ class XEmbedTrayIcon::Impl {
     window = new IconWindow(parts, TrayTakesAlpha());
     window->setToolTip(toolTip);
     const auto id = static_cast<xcb_window_t>(window->winId());
-    // On Qt's connection, so they come after the window's creation.
-    const std::uint32_t info[2] = {0, kXEmbedMapped};
-    xcb_change_property(qt, XCB_PROP_MODE_REPLACE, id, xembedInfo, xembedInfo, 32, 2, info);
-    if (!window->testAttribute(Qt::WA_TranslucentBackground)) {
-      const std::uint32_t parentRelative = XCB_BACK_PIXMAP_PARENT_RELATIVE;
-      xcb_change_window_attributes(qt, id, XCB_CW_BACK_PIXMAP, &parentRelative);
-    }
+    // On Qt's connection, after the window's creation. Qt has marked it for
+    // embedding (_XEMBED_INFO, mapped) and written its size hints.
     xcb_client_message_event_t ev{};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
@@ -178,7 +184,40 @@ class XEmbedTrayIcon::Impl {
     ev.data.data32[2] = id;
     xcb_send_event(qt, 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     xcb_flush(qt);
-    window->show();
+    // Shown once the tray has taken it: shown at once, while another window
+    // of ours was up, trayer sized the icon's socket a pixel wide.
+    embedWait = 0;
+    embedLook.start();
+  }
+
+  void LookForEmbedding() {
+    if (!window) {
+      embedLook.stop();
+      return;
+    }
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(watch, xcb_query_tree(watch, id), nullptr);
+    const bool taken = tree && tree->parent != root;
+    std::free(tree);
+    if (taken) {
+      embedLook.stop();
+      window->show();
+      if (!window->testAttribute(Qt::WA_TranslucentBackground)) {
+        // The tray's own background shows through where the icon is clear.
+        if (xcb_connection_t* qt = QtConnection()) {
+          const std::uint32_t parentRelative = XCB_BACK_PIXMAP_PARENT_RELATIVE;
+          xcb_change_window_attributes(qt, id, XCB_CW_BACK_PIXMAP, &parentRelative);
+          xcb_flush(qt);
+        }
+      }
+      Told();
+    } else if (++embedWait >= kEmbedLooks) {
+      // A tray that does not take it: the next one to announce itself may.
+      embedLook.stop();
+      Undock();
+      Told();
+    }
   }
 
   void Undock() {
@@ -290,7 +329,7 @@ bool XEmbedTrayIcon::trayThere() const {
 }
 
 bool XEmbedTrayIcon::docked() const {
-  return !impl_->window.isNull();
+  return impl_->window && impl_->window->isVisible();
 }
 
 unsigned long XEmbedTrayIcon::windowId() const {
