@@ -243,13 +243,15 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
   }
 
  public slots:
+  // Types spelt whole: Qt D-Bus finds a slot's types by the names moc wrote.
   uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                 DBusMenuLayout& layout) {
+                 orvane::DBusMenuLayout& layout) {
     layout = Layout(parentId, MenuOf(parentId), recursionDepth, propertyNames, 0);
     return o_->revision_;
   }
 
-  DBusMenuItemList GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames) {
+  orvane::DBusMenuItemList GetGroupProperties(const QList<int>& ids,
+                                              const QStringList& propertyNames) {
     DBusMenuItemList items;
     for (int id : ids) {
       if (QAction* action = ActionOf(id)) items.push_back({id, Properties(action, propertyNames)});
@@ -264,7 +266,7 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
 
   void Event(int id, const QString& eventId, const QDBusVariant&, uint) { Act(id, eventId); }
 
-  QList<int> EventGroup(const DBusMenuEventList& events) {
+  QList<int> EventGroup(const orvane::DBusMenuEventList& events) {
     QList<int> unknown;
     for (const DBusMenuEvent& e : events) {
       if (!ActionOf(e.id)) unknown.push_back(e.id);
