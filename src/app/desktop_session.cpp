@@ -9,11 +9,14 @@
 #include "app/commands.h"
 #include "app/control_labels.h"
 #include "app/keyboard.h"
+#include "app/notifications.h"
+#include "app/shortcuts.h"
 #include "core/control_ids.h"
 #include "platform/formats/text.h"
 #include "platform/session/mpris_service.h"
 #include "platform/session/tray_icon.h"
 #include "platform/toolkit/qt_key_filter.h"
+#include "platform/toolkit/qt_picture_box.h"
 #include "platform/toolkit/qt_ui.h"
 #include "player/media_player.h"
 
@@ -142,6 +145,18 @@ void DesktopSession::Start(const DesktopSessionOptions& options) {
         requests_, MprisIdentity{"orvane", "Orvane", ORVANE_DESKTOP_ENTRY});
     if (!mpris_->Start(TakeMediaSnapshot(ctx_.state.radio), options.busAddress)) mpris_.reset();
   }
+  if (options.notifications) {
+    notifications_ = std::make_unique<SongNotifications>(
+        ctx_, ui_.window(), commands_, [this]() -> QImage {
+          const auto* box = dynamic_cast<const QtPictureBox*>(ui_.widget(kCover));
+          return box ? box->image() : QImage();
+        });
+    notifications_->Start(options.busAddress, ORVANE_DESKTOP_ENTRY);
+  }
+  if (options.shortcuts) {
+    shortcuts_ = std::make_unique<Shortcuts>(ctx_, ui_.window(), commands_);
+    shortcuts_->Start(options.busAddress);
+  }
   // A tray may come after the program (a panel that starts later): the icon
   // waits for one rather than asking once.
   if (options.tray != TrayMode::Never) StartTray(options.busAddress);
@@ -156,6 +171,13 @@ void DesktopSession::StartTray(const std::string& busAddress) {
   tray_->AddItem(kTrayNext, [this] { commands_.Submit(Command::Next); });
   lyricsItem_ =
       tray_->AddItem(kTrayShowLyrics, [this] { commands_.Submit(Command::ToggleLyrics); });
+  if (notifications_) {
+    notesItem_ = tray_->AddToggle(kNotificationsItem, notifications_->enabled(),
+                                  [this](bool on) { notifications_->SetEnabled(on); });
+    notifications_->OnEnabledChanged(
+        [this] { tray_->SetItemChecked(notesItem_, notifications_->enabled()); });
+  }
+  if (shortcuts_) tray_->AddItem(kShortcutsItem, [this] { shortcuts_->OpenDialog(); });
   tray_->AddSeparator();
   tray_->AddItem(kTrayShowWindow, [this] { commands_.Submit(Command::ShowWindow); });
   tray_->AddSeparator();
@@ -174,6 +196,24 @@ void DesktopSession::AddTrayMenu(QMenu* items) {
     if (action->text() == QString::fromUtf8(kTrayShowWindow)) before = action;
   items->setParent(menu, items->windowFlags());
   menu->insertMenu(before, items);
+}
+
+void DesktopSession::AddDesktopItems(QMenu* menu) {
+  if (!notifications_ && !shortcuts_) return;
+  menu->addSeparator();
+  if (notifications_) {
+    QAction* notes = menu->addAction(QString::fromUtf8(kNotificationsItem));
+    notes->setCheckable(true);
+    notes->setChecked(notifications_->enabled());
+    // Queued: the menu closes first.
+    QObject::connect(notes, &QAction::triggered, notes,
+                     [this](bool on) { notifications_->SetEnabled(on); }, Qt::QueuedConnection);
+  }
+  if (shortcuts_) {
+    QAction* keys = menu->addAction(QString::fromUtf8(kShortcutsItem));
+    QObject::connect(keys, &QAction::triggered, keys, [this] { shortcuts_->OpenDialog(); },
+                     Qt::QueuedConnection);
+  }
 }
 
 void DesktopSession::UpdateTrayMenu() {

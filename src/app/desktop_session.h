@@ -23,6 +23,8 @@ class QtUi;
 class QtKeyFilter;
 class MprisService;
 class TrayIcon;
+class SongNotifications;
+class Shortcuts;
 
 // What the desktop's media controls see, from the radio state: stopped while
 // nothing plays (before the first song, during a back-off), playing while a
@@ -68,6 +70,8 @@ struct DesktopSessionOptions {
   // later. Always: the same (kept for the tests that name it).
   TrayMode tray = TrayMode::WhereAvailable;
   std::string busAddress;  // "" for the session bus
+  bool notifications = true;  // a note when a song starts, where a server shows them
+  bool shortcuts = true;      // keys that work while another program has the keyboard
 };
 
 // The texts of the tray menu's items, in the order they appear. A greyed
@@ -102,6 +106,13 @@ class DesktopSession {
   // 显示窗口; nothing without a tray.
   void AddTrayMenu(QMenu* items);
 
+  // The desktop's switches for a menu of the window (its right-click menu):
+  // 桌面通知 (checked while on) and 全局快捷键….
+  void AddDesktopItems(QMenu* menu);
+
+  SongNotifications* notifications() const { return notifications_.get(); }
+  Shortcuts* shortcuts() const { return shortcuts_.get(); }
+
  private:
   void StartTray(const std::string& busAddress);
   void UpdateTrayMenu();
@@ -113,7 +124,10 @@ class DesktopSession {
   std::unique_ptr<QtKeyFilter> keys_;
   std::unique_ptr<MprisService> mpris_;
   std::unique_ptr<TrayIcon> tray_;
+  std::unique_ptr<SongNotifications> notifications_;
+  std::unique_ptr<Shortcuts> shortcuts_;
   int follower_ = 0;
+  int notesItem_ = -1;
   int songItem_ = -1;
   int pauseItem_ = -1;
   int lyricsItem_ = -1;
