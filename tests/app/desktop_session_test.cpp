@@ -183,9 +183,43 @@ TEST_F(DesktopSessionTest, VolumeMovesTheSliderAsAUserWould) {
   EXPECT_FALSE(rig.c(kVolumeSlider).visible);  // the pop-up stays closed
   EXPECT_DOUBLE_EQ(Snapshot().volume, 0.5);
 
-  requests.SetVolume(0.0);
-  EXPECT_EQ(rig.c(kVolumeSlider).slider, 1);
-  EXPECT_EQ(rig.c(kTip).caption, "音量：1");
+  // 0.0 is no sound (the slider's 1 would still be heard): muted, the
+  // slider where it was, read back as 0.0; the next volume is heard again.
+  for (double none : {0.0, -1.0, 0.004}) {
+    SCOPED_TRACE(none);
+    requests.SetVolume(none);
+    EXPECT_TRUE(rig.media->mute);
+    EXPECT_EQ(rig.c(kVolumeSlider).slider, 50);
+    EXPECT_EQ(rig.c(kTip).caption, "音量：静音");
+    EXPECT_EQ(Snapshot().volume, 0.0);
+    requests.SetVolume(0.3);
+    EXPECT_FALSE(rig.media->mute);
+    EXPECT_EQ(rig.c(kVolumeSlider).slider, 30);
+    EXPECT_EQ(rig.c(kTip).caption, "音量：30");
+    EXPECT_DOUBLE_EQ(Snapshot().volume, 0.3);
+    requests.SetVolume(0.5);
+  }
+}
+
+// Stop ends the song, MPRIS says Stopped, and Play starts the radio again.
+TEST_F(DesktopSessionTest, StopStopsAndPlayStartsAgain) {
+  LoadSong();
+  const int started = SetUrls(rig.media->calls);
+  requests.Stop();
+  EXPECT_EQ(Snapshot().status, PlaybackStatus::Stopped);
+  EXPECT_EQ(rig.media->calls.back(), "Stop");
+  requests.Play();
+  EXPECT_EQ(SetUrls(rig.media->calls), started + 1);
+  EXPECT_NE(Snapshot().status, PlaybackStatus::Stopped);
+}
+
+// Each song put on is a new track, the same song twice in a row too.
+TEST_F(DesktopSessionTest, EverySongStartedIsANewTrack) {
+  LoadSong();
+  const MediaSnapshot first = Snapshot();
+  LoadSong();
+  EXPECT_EQ(Snapshot().trackId, first.trackId);
+  EXPECT_NE(Snapshot().serial, first.serial);
 }
 
 TEST_F(DesktopSessionTest, NextWhilePausedStartsASongInThePlayingLook) {

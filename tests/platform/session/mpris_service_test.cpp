@@ -139,7 +139,7 @@ TEST_F(MprisServiceTest, ClientsReadThePlayerAndItsSong) {
 
   const QVariantMap m = Metadata();
   EXPECT_TRUE(m.value("mpris:trackid").value<QDBusObjectPath>().path().startsWith(
-      QStringLiteral("/org/orvane/track/t")));
+      QStringLiteral("/org/orvane/track/n")));
   EXPECT_EQ(m.value("xesam:title").toString(), QStringLiteral("晴空之下"));
   EXPECT_EQ(m.value("xesam:artist").toStringList(), QStringList{QStringLiteral("林小雨")});
   EXPECT_EQ(m.value("xesam:album").toString(), QStringLiteral("城市的风"));
@@ -222,8 +222,7 @@ TEST_F(MprisServiceTest, AHugeCallLeavesTheServiceAnswering) {
 }
 
 TEST_F(MprisServiceTest, RequestsActFromTheEventLoopAndOnlyWhenAllowed) {
-  MediaSnapshot s = Playing();
-  s.canPlay = s.canPause = false;  // before the first song
+  MediaSnapshot s;  // before the first song
   ASSERT_TRUE(service.Start(s, bus.address().toStdString()));
   for (const char* method : {"Play", "Pause", "PlayPause", "Stop", "Previous"})
     Call(kPlayer, QString::fromLatin1(method));
