@@ -254,7 +254,11 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
                                               const QStringList& propertyNames) {
     DBusMenuItemList items;
     for (int id : ids) {
-      if (QAction* action = ActionOf(id)) items.push_back({id, Properties(action, propertyNames)});
+      if (id == 0) {
+        items.push_back({0, {{QStringLiteral("children-display"), QStringLiteral("submenu")}}});
+      } else if (QAction* action = ActionOf(id)) {
+        items.push_back({id, Properties(action, propertyNames)});
+      }
     }
     return items;
   }
