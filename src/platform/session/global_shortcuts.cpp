@@ -130,6 +130,7 @@ class GlobalShortcuts::Impl : public QObject {
   std::map<std::string, QString> shown;
   Backend backend = Backend::None;
   bool started = false;
+  bool decided = false;  // the portal answered, or the X server was tried
   bool suspended = false;
   std::function<void(const std::string&)> onActivated;
   std::function<void()> onStatesChanged;
@@ -188,7 +189,7 @@ class GlobalShortcuts::Impl : public QObject {
         BindAtPortal();
         break;
       case Backend::None:
-        SetAll(State::Pending);
+        SetAll(decided ? State::Unsupported : State::Pending);
         break;
     }
     Tell();
@@ -368,13 +369,15 @@ class GlobalShortcuts::Impl : public QObject {
         return;
       }
       backend = Backend::Portal;
+      decided = true;
       CreateSession();
     });
   }
 
   void FallBackToX11() {
+    if (backend == Backend::X11) return;
     backend = OpenX11() ? Backend::X11 : Backend::None;
-    if (backend == Backend::None) SetAll(State::Unsupported);
+    decided = true;
     Apply();
   }
 
