@@ -403,6 +403,22 @@ def main():
         time.sleep(2.5)
         dump = rig.dump()
         rig.shot("notification-markup.png", "520x200+846+0")
+        # The tray's tooltip over the same song, in trayer: the pointer on it.
+        tray = rig.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                          "request", "--height", "24"])
+        rig.serve(6)
+        poll("the icon in trayer", lambda: embedded_in(rig, "trayer"))
+        icon = rig.window("^Orvane$")
+        geometry = rig.run(["xwininfo", "-id", icon]).stdout
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", geometry).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", geometry).group(1))
+        rig.run(["xdotool", "mousemove", str(x + 8), str(y + 8)])
+        time.sleep(0.3)
+        rig.run(["xdotool", "mousemove", str(x + 11), str(y + 11)])
+        time.sleep(4)
+        rig.shot("tooltip-markup.png", "900x80+466+0")
+        rig.dump()
+        rig.stop(tray)
         stats = rig.ask("stats", "rssKb")
         check(stats["rssKb"] < 600 * 1024, f"the program stays small ({stats['rssKb']} kB)")
         opened = bait.events()
