@@ -164,6 +164,7 @@ void Application::Start() {
   session_->Start(options_.session);
 
   listener_ = std::make_unique<ListenerWindow>(ctx, ui_->window(), *commands_);
+  listener_->SetMoreItems([this](QMenu* menu) { session_->AddDesktopItems(menu); });
   auto* listenerItems = new QMenu(QStringLiteral("我的电台"));
   listener_->AddItems(listenerItems);
   session_->AddTrayMenu(listenerItems);

@@ -72,16 +72,16 @@ void StopSong(Context& ctx) {
   ctx.state.radio.Stop();
 }
 
-// A volume from outside the window: 0 mutes and the slider keeps its
-// place; any other volume is a step of the slider, and unmutes.
+// No sound: the player's volume 0, the slider where it was (it has no 0),
+// and the tip says so. Songs that start meanwhile start silent too.
+void Mute(Context& ctx) {
+  ctx.state.radio.SetMuted(true);
+  if (ctx.state.player) ctx.state.player->SetVolume("0");
+  ShowVolumeTip(ctx);
+}
+
+// A volume from outside the window: a step of the slider, which unmutes.
 void SetVolume(Context& ctx, int value) {
-  if (value <= 0) {
-    ctx.state.radio.SetMuted(true);
-    if (ctx.state.player) ctx.state.player->SetVolume("0");
-    ShowVolumeTip(ctx);
-    return;
-  }
-  ctx.state.radio.SetMuted(false);
   ctx.ui.SetSliderPosition(kVolumeSlider, value);
   OnSliderMoved(ctx);
 }
@@ -208,6 +208,9 @@ Task<void> CommandPath::Run(Call call) {
       break;
     case Command::SetVolume:
       SetVolume(ctx, call.value);
+      break;
+    case Command::Mute:
+      Mute(ctx);
       break;
     case Command::ShowWindow:
       if (raise_) raise_();

@@ -41,7 +41,8 @@ enum class Command {
   ToggleLyrics,  // 歌词显示
   ShowLyrics,
   HideLyrics,
-  SetVolume,     // the slider to `value` (1 to 100), as a user's step; 0 mutes
+  SetVolume,     // the slider to `value` (1 to 100), as a user's step; unmutes
+  Mute,          // the sound off; the slider keeps its place and the tip says so
   ShowWindow,
   Quit,          // as the title bar's close button: the settings are saved
   CopySongInfo,  // a press on 标签1

@@ -9,11 +9,14 @@
 #include "app/commands.h"
 #include "app/control_labels.h"
 #include "app/keyboard.h"
+#include "app/notifications.h"
+#include "app/shortcuts.h"
 #include "core/control_ids.h"
 #include "platform/formats/text.h"
 #include "platform/session/mpris_service.h"
 #include "platform/session/tray_icon.h"
 #include "platform/toolkit/qt_key_filter.h"
+#include "platform/toolkit/qt_picture_box.h"
 #include "platform/toolkit/qt_ui.h"
 #include "player/media_player.h"
 
@@ -55,6 +58,7 @@ MediaSnapshot TakeMediaSnapshot(const RadioState& radio) {
   const RadioSong& song = radio.song();
   // The service's song id; a song without one still is a track.
   s.trackId = song.sid.empty() ? std::string("song") : song.sid;
+  s.serial = radio.songSerial();
   s.title = ShownText(song.title);
   s.artist = ShownText(song.artist);
   s.album = ShownText(song.albumTitle);
@@ -93,9 +97,13 @@ void PlayerRequests::Stop() {
 }
 
 void PlayerRequests::SetVolume(double volume) {
-  // A volume that rounds to nothing mutes; the slider keeps its 1 to 100.
-  const bool mute = !std::isfinite(volume) || std::lround(std::clamp(volume, 0.0, 1.0) * 100) == 0;
-  commands_.Submit(Command::SetVolume, mute ? 0 : SliderPositionForVolume(volume));
+  // What the slider would show as 0 is no sound: the slider's 1 would still
+  // be heard, and a client that sets 0.0 means to mute.
+  if (std::isfinite(volume) && std::lround(std::clamp(volume, 0.0, 1.0) * 100) < kSliderMin) {
+    commands_.Submit(Command::Mute);
+    return;
+  }
+  commands_.Submit(Command::SetVolume, SliderPositionForVolume(volume));
 }
 
 std::int64_t PlayerRequests::PositionUs() {
@@ -137,19 +145,39 @@ void DesktopSession::Start(const DesktopSessionOptions& options) {
         requests_, MprisIdentity{"orvane", "Orvane", ORVANE_DESKTOP_ENTRY});
     if (!mpris_->Start(TakeMediaSnapshot(ctx_.state.radio), options.busAddress)) mpris_.reset();
   }
-  if (options.tray == TrayMode::Always ||
-      (options.tray == TrayMode::WhereAvailable && TrayIcon::Available()))
-    StartTray();
+  if (options.notifications) {
+    notifications_ = std::make_unique<SongNotifications>(
+        ctx_, ui_.window(), commands_, [this]() -> QImage {
+          const auto* box = dynamic_cast<const QtPictureBox*>(ui_.widget(kCover));
+          return box ? box->image() : QImage();
+        });
+    notifications_->Start(options.busAddress, ORVANE_DESKTOP_ENTRY);
+  }
+  if (options.shortcuts) {
+    shortcuts_ = std::make_unique<Shortcuts>(ctx_, ui_.window(), commands_);
+    shortcuts_->Start(options.busAddress);
+  }
+  // A tray may come after the program (a panel that starts later): the icon
+  // waits for one rather than asking once.
+  if (options.tray != TrayMode::Never) StartTray(options.busAddress);
   if (!mpris_ && !tray_) return;
   follower_ = ctx_.state.radio.Follow([this](unsigned) { Refresh(); });
 }
 
-void DesktopSession::StartTray() {
-  tray_ = std::make_unique<TrayIcon>(ui_.window()->windowIcon());
-  pauseItem_ = tray_->AddItem(kTrayPause, [this] { commands_.Submit(Command::PlayPause); });
+void DesktopSession::StartTray(const std::string& busAddress) {
+  tray_ = std::make_unique<TrayIcon>(ui_.window()->windowIcon(), busAddress);
+  songItem_ = tray_->AddLabel("");
+  pauseItem_ = tray_->AddItem(kTrayPlay, [this] { commands_.Submit(Command::PlayPause); });
   tray_->AddItem(kTrayNext, [this] { commands_.Submit(Command::Next); });
   lyricsItem_ =
       tray_->AddItem(kTrayShowLyrics, [this] { commands_.Submit(Command::ToggleLyrics); });
+  if (notifications_) {
+    notesItem_ = tray_->AddToggle(kNotificationsItem, notifications_->enabled(),
+                                  [this](bool on) { notifications_->SetEnabled(on); });
+    notifications_->OnEnabledChanged(
+        [this] { tray_->SetItemChecked(notesItem_, notifications_->enabled()); });
+  }
+  if (shortcuts_) tray_->AddItem(kShortcutsItem, [this] { shortcuts_->OpenDialog(); });
   tray_->AddSeparator();
   tray_->AddItem(kTrayShowWindow, [this] { commands_.Submit(Command::ShowWindow); });
   tray_->AddSeparator();
@@ -170,10 +198,35 @@ void DesktopSession::AddTrayMenu(QMenu* items) {
   menu->insertMenu(before, items);
 }
 
+void DesktopSession::AddDesktopItems(QMenu* menu) {
+  if (!notifications_ && !shortcuts_) return;
+  menu->addSeparator();
+  if (notifications_) {
+    QAction* notes = menu->addAction(QString::fromUtf8(kNotificationsItem));
+    notes->setCheckable(true);
+    notes->setChecked(notifications_->enabled());
+    // Queued: the menu closes first.
+    QObject::connect(notes, &QAction::triggered, notes,
+                     [this](bool on) { notifications_->SetEnabled(on); }, Qt::QueuedConnection);
+  }
+  if (shortcuts_) {
+    QAction* keys = menu->addAction(QString::fromUtf8(kShortcutsItem));
+    QObject::connect(keys, &QAction::triggered, keys, [this] { shortcuts_->OpenDialog(); },
+                     Qt::QueuedConnection);
+  }
+}
+
 void DesktopSession::UpdateTrayMenu() {
   if (!tray_) return;
   const RadioState& radio = ctx_.state.radio;
-  tray_->SetItemText(pauseItem_, radio.play() == PlayState::Paused ? kTrayContinue : kTrayPause);
+  // What a click does: pause what plays (or loads), else play.
+  const bool songOn = radio.play() == PlayState::Playing || radio.play() == PlayState::Loading;
+  tray_->SetItemText(pauseItem_, songOn ? kTrayPause : kTrayPlay);
+  if (radio.hasSong()) {
+    tray_->SetItemText(songItem_,
+                       ShownText(radio.song().title) + " - " + ShownText(radio.song().artist));
+  }
+  tray_->SetItemVisible(songItem_, radio.hasSong());
   tray_->SetItemText(lyricsItem_, radio.lyricsShown() ? kTrayHideLyrics : kTrayShowLyrics);
 }
 

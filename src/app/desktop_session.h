@@ -23,13 +23,16 @@ class QtUi;
 class QtKeyFilter;
 class MprisService;
 class TrayIcon;
+class SongNotifications;
+class Shortcuts;
 
 // What the desktop's media controls see, from the radio state: stopped while
 // nothing plays (before the first song, during a back-off), playing while a
 // song loads or plays, paused while it is paused. Play is always possible
 // (with nothing playing it starts the radio); pause while a song is on.
 // Texts have their JSON slash escapes undone; the volume is the slider's
-// 1 to 100 as 0.01 to 1.0.
+// 1 to 100 as 0.01 to 1.0, and 0.0 while muted. Each song started is a new
+// track (its serial), the same song again too.
 MediaSnapshot TakeMediaSnapshot(const RadioState& radio);
 
 // The slider's position for a volume of 0.0 to 1.0: the nearest step within
@@ -49,6 +52,7 @@ class PlayerRequests : public MediaRequests {
   // Stops the song: nothing plays until Play or the next-song button.
   void Stop() override;
   // As a user's slider step to that position: player volume and tip follow.
+  // A volume the slider would show as 0 mutes instead; the slider stays.
   void SetVolume(double volume) override;
   std::int64_t PositionUs() override;
   void Raise() override;
@@ -63,16 +67,20 @@ enum class TrayMode { Never, WhereAvailable, Always };
 
 struct DesktopSessionOptions {
   bool mpris = true;  // when the session has a bus
-  // Always: the icon and its menu even where no tray shows them (tests).
+  // WhereAvailable: the icon shows in whichever tray is there now or comes
+  // later. Always: the same (kept for the tests that name it).
   TrayMode tray = TrayMode::WhereAvailable;
   std::string busAddress;  // "" for the session bus
   // Keep the listener's session in the desktop's secret store where one runs.
   bool secretStore = true;
+  bool notifications = true;  // a note when a song starts, where a server shows them
+  bool shortcuts = true;      // keys that work while another program has the keyboard
 };
 
-// The texts of the tray menu's items, in the order they appear.
+// The texts of the tray menu's items, in the order they appear. A greyed
+// line naming the song ("标题 - 艺术家") comes first while one is on.
+inline constexpr char kTrayPlay[] = "播放";
 inline constexpr char kTrayPause[] = "暂停";
-inline constexpr char kTrayContinue[] = "继续播放";
 inline constexpr char kTrayNext[] = "下一曲";
 inline constexpr char kTrayShowLyrics[] = "显示桌面歌词";
 inline constexpr char kTrayHideLyrics[] = "隐藏桌面歌词";
@@ -101,8 +109,15 @@ class DesktopSession {
   // 显示窗口; nothing without a tray.
   void AddTrayMenu(QMenu* items);
 
+  // The desktop's switches for a menu of the window (its right-click menu):
+  // 桌面通知 (checked while on) and 全局快捷键….
+  void AddDesktopItems(QMenu* menu);
+
+  SongNotifications* notifications() const { return notifications_.get(); }
+  Shortcuts* shortcuts() const { return shortcuts_.get(); }
+
  private:
-  void StartTray();
+  void StartTray(const std::string& busAddress);
   void UpdateTrayMenu();
 
   Context& ctx_;
@@ -112,7 +127,11 @@ class DesktopSession {
   std::unique_ptr<QtKeyFilter> keys_;
   std::unique_ptr<MprisService> mpris_;
   std::unique_ptr<TrayIcon> tray_;
+  std::unique_ptr<SongNotifications> notifications_;
+  std::unique_ptr<Shortcuts> shortcuts_;
   int follower_ = 0;
+  int notesItem_ = -1;
+  int songItem_ = -1;
   int pauseItem_ = -1;
   int lyricsItem_ = -1;
 };

@@ -8,6 +8,7 @@
 // (the heart, who is signed in, the song now on). Nothing here polls.
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,9 @@ class ListenerWindow {
   // Fills `menu` with the listener's items, each submitting its command;
   // their texts follow the radio state for as long as the menu lives.
   void AddItems(QMenu* menu);
+  // More items for the window's right-click menu, after the listener's (the
+  // desktop's switches: notifications, global shortcuts).
+  void SetMoreItems(std::function<void(QMenu*)> add) { moreItems_ = std::move(add); }
 
   // The commands' own ends: the history window, and the Cookie dialog, which
   // returns at once and submits the text once the user gives it.
@@ -59,6 +63,7 @@ class ListenerWindow {
   QDialog* history_ = nullptr;
   QTreeWidget* list_ = nullptr;
   QPointer<QInputDialog> cookieDialog_;
+  std::function<void(QMenu*)> moreItems_;
   int follower_ = 0;
 };
 

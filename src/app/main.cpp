@@ -1,5 +1,5 @@
-// Orvane: the process entry. Only --help and --version are read; they answer
-// before anything of the desktop is touched.
+// Orvane: the process entry. Only --help, --version and --follow-lyrics are
+// read; they answer before anything of the desktop is touched.
 #include <QApplication>
 #include <iostream>
 #include <string_view>
@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/desktop_platform.h"
 #include "app/exit_deadline.h"
+#include "app/lyrics_feed.h"
 #include "platform/session/single_instance.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +34,11 @@ int main(int argc, char** argv) {
     orvane::Application app;
     running = &app;
     app.Start();
-    code = app.Run();
+    {
+      // The lyric line for status bars, to whoever follows it on the socket.
+      orvane::LyricsFeed feed(app.context(), instance);
+      code = app.Run();
+    }
     running = nullptr;
     // The settings are saved. A new start may be first from now on, and the
     // exit routine gets a bounded time: libmpv may wait on a silent sound server.

@@ -109,6 +109,21 @@ void ShowRestoredChannel(Context& ctx, std::string_view channelId) {
   ctx.ui.SetCaption(kChannelLabel, name + " MHz");
 }
 
+std::optional<std::string> ReadDesktopChoice(const Context& ctx, std::string_view key) {
+  const std::string path = LyricSettingsPath(ctx);
+  if (!ProfileFileReadable(path)) return std::nullopt;
+  const std::string_view keys[] = {key};
+  std::string value = ReadProfileStrings(path, kRememberedSection, keys)[0];
+  if (value.empty()) return std::nullopt;
+  constexpr std::size_t kLongestChoice = 64;
+  if (value.size() > kLongestChoice) value.clear();
+  return value;
+}
+
+bool RememberDesktopChoice(Context& ctx, std::string_view key, std::string_view value) {
+  return static_cast<bool>(WriteProfileString(LyricSettingsPath(ctx), kRememberedSection, key, value));
+}
+
 void SaveRememberedState(Context& ctx) {
   const std::string volume = std::to_string(ctx.state.radio.volume());
   std::vector<std::pair<std::string_view, std::string_view>> writes;

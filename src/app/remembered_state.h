@@ -39,4 +39,14 @@ void ShowRestoredChannel(Context& ctx, std::string_view channelId);
 // Closing handler: writes the section in one replace of the file.
 void SaveRememberedState(Context& ctx);
 
+// The desktop's choices, in the same section, each written as the user
+// makes it: the notifications' switch (真/假) and the global shortcuts
+// (Qt's portable key text, "Ctrl+Alt+N"; "none" for none).
+inline constexpr char kNotificationsKey[] = "Notifications";
+inline constexpr char kChoiceOn[] = "真";
+inline constexpr char kChoiceOff[] = "假";
+// A missing key reads as nullopt; a value longer than any choice, as empty.
+std::optional<std::string> ReadDesktopChoice(const Context& ctx, std::string_view key);
+bool RememberDesktopChoice(Context& ctx, std::string_view key, std::string_view value);
+
 }  // namespace orvane

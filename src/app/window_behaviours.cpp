@@ -142,6 +142,8 @@ void OnTipTimer(Context& ctx) {
 }
 
 void OnSliderMoved(Context& ctx) {
+  // A step of the slider is a volume to hear: it ends a mute.
+  ctx.state.radio.SetMuted(false);
   const std::string volume = VolumeText(ctx.ui);
   if (ctx.state.player) ctx.state.player->SetVolume(volume);
   ShowVolumeTip(ctx);  // read again: the player may have dispatched meanwhile

@@ -94,6 +94,11 @@ void LyricsWindow::SetText(std::string_view line, std::optional<int> percent) {
   text_ = ToWide(line);
   highlightPercent_ = std::clamp(percent.value_or(0), 0, 100);
   Render();
+  if (lineObserver_.run) lineObserver_.run(line);
+}
+
+void LyricsWindow::SetLineObserver(std::function<void(std::string_view)> observer) {
+  lineObserver_.run = std::move(observer);
 }
 
 void LyricsWindow::Render() {

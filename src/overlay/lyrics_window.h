@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,11 @@ class LyricsWindow {
   virtual void ReservedHook1(std::int32_t value);
   virtual void ReservedHook2(std::int32_t value);
 
+  // Told each line SetText is given, as it was given, after it is drawn
+  // (the lyric feed of --follow-lyrics). One observer; an empty one ends it.
+  // A copy of the window starts without one.
+  void SetLineObserver(std::function<void(std::string_view)> observer);
+
   // For the driver and tests.
   std::string TextUtf8() const;
   bool IsShown() const;
@@ -225,6 +231,14 @@ class LyricsWindow {
   };
   std::optional<Rendered> rendered_;
   QRectF textBox_;
+  // Not copied: a copy is another window, and the feed follows this one.
+  struct LineObserver {
+    std::function<void(std::string_view)> run;
+    LineObserver() = default;
+    LineObserver(const LineObserver&) {}
+    LineObserver& operator=(const LineObserver&) { return *this; }
+  };
+  LineObserver lineObserver_;
 };
 
 }  // namespace orvane

@@ -139,7 +139,11 @@ struct CommandPathTest : ::testing::Test {
     const auto& songs = app->state().listener.history.songs;
     return !songs.empty() && songs.front().heart;
   }
+  // The item after the greyed line that names the song.
   std::string TrayPauseText() const {
+    return tray->menu()->actions().at(1)->text().toStdString();
+  }
+  std::string TraySongLine() const {
     return tray->menu()->actions().first()->text().toStdString();
   }
 
@@ -154,7 +158,8 @@ struct CommandPathTest : ::testing::Test {
     EXPECT_EQ(Playerctl({"volume"}).toDouble(), volume / 100.0);
     EXPECT_EQ(Playerctl({"metadata", "xesam:title"}).toStdString(),
               ShownText(app->state().currentSong.info(6)));
-    EXPECT_EQ(TrayPauseText(), paused ? "继续播放" : "暂停");
+    EXPECT_EQ(TrayPauseText(), paused ? "播放" : "暂停");
+    EXPECT_EQ(TraySongLine(), ui.Caption(Ui::kWindow));  // "标题 - 艺术家"
     EXPECT_EQ(tray->toolTip(), ui.Caption(Ui::kWindow));
   }
 };
@@ -174,7 +179,7 @@ TEST_F(CommandPathTest, EveryDoorsPauseContinueNextAndVolumeAgreeEverywhere) {
   const Door doors[] = {
       {"keys", [&] { Key(Qt::Key_Space); }, [&] { Key(Qt::Key_Space); },
        [&] { Key(Qt::Key_Right); }},
-      {"tray", [&] { Pick("暂停"); }, [&] { Pick("继续播放"); }, [&] { Pick("下一曲"); }},
+      {"tray", [&] { Pick("暂停"); }, [&] { Pick("播放"); }, [&] { Pick("下一曲"); }},
       {"mpris", [&] { Playerctl({"pause"}); }, [&] { Playerctl({"play"}); },
        [&] { Playerctl({"next"}); }},
   };

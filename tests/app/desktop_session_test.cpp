@@ -304,18 +304,41 @@ TEST_F(DesktopSessionTest, VolumeMovesTheSliderAsAUserWouldAndZeroMutes) {
   EXPECT_FALSE(rig.c(kVolumeSlider).visible);  // the pop-up stays closed
   EXPECT_DOUBLE_EQ(Snapshot().volume, 0.5);
 
+  // 0.0 is no sound (the slider's 1 would still be heard): muted, the
+  // slider where it was, read back as 0.0; the next volume is heard again.
+  for (double none : {0.0, -1.0, 0.004}) {
+    SCOPED_TRACE(none);
+    requests.SetVolume(none);
+    Drain();
+    EXPECT_TRUE(rig.state.radio.muted());
+    EXPECT_EQ(rig.media->volume, 0);
+    EXPECT_EQ(rig.c(kVolumeSlider).slider, 50);
+    EXPECT_EQ(rig.c(kTip).caption, "音量：静音");
+    EXPECT_EQ(Snapshot().volume, 0.0);
+    requests.SetVolume(0.3);
+    Drain();
+    EXPECT_FALSE(rig.state.radio.muted());
+    EXPECT_EQ(rig.media->volume, 30);
+    EXPECT_EQ(rig.c(kVolumeSlider).slider, 30);
+    EXPECT_EQ(rig.c(kTip).caption, "音量：30");
+    EXPECT_DOUBLE_EQ(Snapshot().volume, 0.3);
+    requests.SetVolume(0.5);
+    Drain();
+  }
+  // Muted, a song that starts starts silent.
   requests.SetVolume(0.0);
   Drain();
-  EXPECT_EQ(rig.c(kVolumeSlider).slider, 50) << "the slider keeps its 1 to 100";
+  RunNow(PlayNextSong(rig.ctx));
   EXPECT_EQ(rig.media->volume, 0);
-  EXPECT_EQ(rig.c(kTip).caption, "音量：静音");
-  EXPECT_DOUBLE_EQ(Snapshot().volume, 0.0);
+}
 
-  requests.SetVolume(0.3);
-  Drain();
-  EXPECT_FALSE(rig.state.radio.muted());
-  EXPECT_EQ(rig.media->volume, 30);
-  EXPECT_EQ(rig.c(kTip).caption, "音量：30");
+// Each song put on is a new track, the same song twice in a row too.
+TEST_F(DesktopSessionTest, EverySongStartedIsANewTrack) {
+  LoadSong();
+  const MediaSnapshot first = Snapshot();
+  LoadSong();
+  EXPECT_EQ(Snapshot().trackId, first.trackId);
+  EXPECT_NE(Snapshot().serial, first.serial);
 }
 
 TEST_F(DesktopSessionTest, NextWhilePausedStartsASongInThePlayingLook) {

@@ -43,7 +43,7 @@ struct TrayMenuTest : ::testing::Test {
     emit tray->menu()->aboutToShow();
     std::vector<std::string> texts;
     for (QAction* a : tray->menu()->actions())
-      if (!a->isSeparator()) texts.push_back(a->text().toStdString());
+      if (!a->isSeparator() && a->isVisible()) texts.push_back(a->text().toStdString());
     return texts;
   }
   void Pick(const char* text) {
@@ -57,7 +57,8 @@ struct TrayMenuTest : ::testing::Test {
 };
 
 TEST_F(TrayMenuTest, ItemsActAsTheirButtonsAndTheTextsFollow) {
-  EXPECT_EQ(Open(), (std::vector<std::string>{"暂停", "下一曲", "显示桌面歌词", "我的电台", "显示窗口", "退出"}));
+  EXPECT_EQ(Open(), (std::vector<std::string>{"播放", "下一曲", "显示桌面歌词", "桌面通知",
+                                              "全局快捷键…", "我的电台", "显示窗口", "退出"}));
   EXPECT_EQ(tray->toolTip(), "OrvaneV1.3");
 
   Pick("下一曲");
@@ -65,16 +66,21 @@ TEST_F(TrayMenuTest, ItemsActAsTheirButtonsAndTheTextsFollow) {
   app->session().Refresh();
   EXPECT_EQ(tray->toolTip(), app->ui().Caption(Ui::kWindow));  // title and artist
   EXPECT_NE(tray->toolTip(), "OrvaneV1.3");
+  // A greyed first line names the song; the next item pauses what plays.
+  const std::vector<std::string> playing = Open();
+  EXPECT_EQ(playing[0], app->ui().Caption(Ui::kWindow));
+  EXPECT_FALSE(tray->menu()->actions().first()->isEnabled());
+  EXPECT_EQ(playing[1], "暂停");
 
   Pick("暂停");
   EXPECT_TRUE(PausedLook());
-  EXPECT_EQ(Open()[0], "继续播放");
-  Pick("继续播放");
+  EXPECT_EQ(Open()[1], "播放");
+  Pick("播放");
   EXPECT_FALSE(PausedLook());
 
   Pick("显示桌面歌词");
   EXPECT_EQ(app->state().overlayShown, "123");
-  EXPECT_EQ(Open()[2], "隐藏桌面歌词");
+  EXPECT_EQ(Open()[3], "隐藏桌面歌词");
   Pick("隐藏桌面歌词");
   EXPECT_EQ(app->state().overlayShown, "");
 

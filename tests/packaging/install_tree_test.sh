@@ -43,6 +43,17 @@ grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id"
 if grep -q '@[A-Z_]*@' "$desktop" "$metainfo"; then fail "unreplaced @VARIABLE@"; fi
 
 desktop-file-validate "$desktop"
-appstreamcli validate --no-net "$metainfo" >/dev/null ||
-  { appstreamcli validate --no-net "$metainfo"; fail "appstreamcli validate"; }
+# Pedantic too: not even a hint may be left.
+appstreamcli validate --pedantic --no-net "$metainfo" >"$tmp/as.out" 2>&1 ||
+  { cat "$tmp/as.out"; fail "appstreamcli validate --pedantic"; }
+if grep -qE '^[EWIP]: ' "$tmp/as.out"; then cat "$tmp/as.out"; fail "appstreamcli: hints left"; fi
+# The other validator desktops use (gnome-software's); it counts the
+# caption's length, among others. No network here: the screenshot's address
+# is not fetched.
+if command -v appstream-util >/dev/null; then
+  appstream-util validate --nonet "$metainfo" >"$tmp/au.out" 2>&1 ||
+    { cat "$tmp/au.out"; fail "appstream-util validate"; }
+else
+  fail "appstream-util missing (scripts/setup installs it)"
+fi
 echo "install tree ok: $(find "$prefix" -type f | wc -l) files"

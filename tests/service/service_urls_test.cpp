@@ -24,18 +24,18 @@ TEST(ServiceUrls, OrdinaryValuesGiveTheSameBytes) {
   state.service.api = kApi;
   for (const ChannelItem& item : kChannelItems) {
     if (item.isSeparator()) continue;
-    state.channelId = std::string(item.id);
+    state.radio.SetChannelId(std::string(item.id));
     EXPECT_EQ(ChannelInfoUrl(state),
               std::string(kApi) + "/j/v2/channel_info?id=" + state.channelId);
     EXPECT_EQ(PlaylistUrl(state),
               std::string(kApi) + "/j/v2/playlist?channel=" + state.channelId + kQuery + "&type=n");
   }
   for (const char* listenerChannel : {"-3", "0"}) {
-    state.channelId = listenerChannel;
+    state.radio.SetChannelId(listenerChannel);
     EXPECT_EQ(ChannelInfoUrl(state),
               std::string(kApi) + "/j/v2/channel_info?id=" + state.channelId);
   }
-  state.channelId = "-10";
+  state.radio.SetChannelId("-10");
   state.currentSong.sid = "1561200";
   state.currentSong.ssid = "3cb9";
   EXPECT_EQ(LyricUrl(state), std::string(kApi) + "/j/v2/lyric?sid=1561200&ssid=3cb9");
@@ -62,7 +62,7 @@ TEST(ServiceUrls, AValueFromTheServiceStaysOneValue) {
   state.service.api = kApi;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    state.channelId = c.value;  // a channel id taken from an album page
+    state.radio.SetChannelId(c.value);  // a channel id taken from an album page
     state.currentSong.sid = c.value;
     state.currentSong.ssid = c.value;
     EXPECT_EQ(ChannelInfoUrl(state), std::string(kApi) + "/j/v2/channel_info?id=" + c.inUrl);
@@ -81,7 +81,7 @@ TEST(ServiceUrls, TheServiceReceivesTheValueWhole) {
   ASSERT_TRUE(station.Start());
   ProgramState state;
   state.service.api = station.BaseUrl();
-  state.channelId = "-10";
+  state.radio.SetChannelId("-10");
   HttpRequest request;
   for (const std::string sid : {"1001&type=b&sid=666", "1001#x", "10 01"}) {
     SCOPED_TRACE(sid);

@@ -16,6 +16,7 @@
 #include "app/application.h"
 #include "app/desktop_platform.h"
 #include "app/exit_deadline.h"
+#include "app/lyrics_feed.h"
 #include "platform/session/single_instance.h"
 #include "driver.h"
 #ifdef ORVANE_HAVE_STATION
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
     orvane::Application app(options);
     first = &app;
     app.Start();
+    // As the product does: the lyric feed on the socket it holds.
+    std::unique_ptr<orvane::LyricsFeed> feed;
+    if (instance) feed = std::make_unique<orvane::LyricsFeed>(app.context(), *instance);
     if (interactive) {
       code = app.Run();
     } else {
@@ -155,6 +159,7 @@ int main(int argc, char** argv) {
       if (running) driver.Execute("close");
       code = driver.exitCode();
     }
+    feed.reset();
     first = nullptr;
     // As the product ends: the socket released and the exit routine bounded.
     if (instance) {

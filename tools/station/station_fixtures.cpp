@@ -149,6 +149,16 @@ std::vector<SongFixture> MakeQueuedOnlySongs() {
                 "宽歌词", "2004"),
       "a 300-character title and a lyric line twice the screen's width: the "
       "label ends in an ellipsis, the overlay draws the line smaller, whole"));
+  // Markup in every text; the pictures it names are a bait the tests watch.
+  songs.push_back(Song(
+      "2005", "c9a5", R"(<img src=\/tmp\/orvane-markup-bait\/title.png><b>粗体标题<\/b>)",
+      R"(<b>歌手<\/b><img src=\/tmp\/orvane-markup-bait\/artist.png>)",
+      R"(<i>专辑<\/i><img src=\/dev\/zero>)", R"(\/subject\/2170967\/)", "128", "cover-a.jpg",
+      "tone-a.mp3",
+      LyricJson(R"([00:00.00]开始\r\n[00:01.00]<img src=\/tmp\/orvane-markup-bait\/line.png><b>粗体<\/b>歌词\r\n)",
+                "markup", "2005"),
+      "markup in title, artist, album and lyric (<img> naming a file and /dev/zero, <b>, <i>): "
+      "shown as plain text everywhere, no file opened"));
   return songs;
 }
 

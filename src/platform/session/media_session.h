@@ -13,13 +13,16 @@ enum class PlaybackStatus { Stopped, Playing, Paused };
 
 struct MediaSnapshot {
   PlaybackStatus status = PlaybackStatus::Stopped;
-  std::string trackId;  // unique for each song; "" before the first song
+  std::string trackId;  // the song's own id; "" before the first song
+  // Counts the songs put on: a new one for every start, the same song again
+  // included, so each play is a track of its own to the desktop.
+  std::uint64_t serial = 0;
   std::string title;
   std::string artist;
   std::string album;
   std::string artUrl;
   std::int64_t lengthUs = 0;
-  double volume = 1.0;  // 0.0 to 1.0
+  double volume = 1.0;  // 0.0 (muted) to 1.0
   bool canPlay = false;
   bool canPause = false;
 
@@ -36,7 +39,9 @@ class MediaRequests {
   virtual void Pause() = 0;
   virtual void PlayPause() = 0;
   virtual void Stop() = 0;
-  virtual void SetVolume(double volume) = 0;  // already within 0.0 to 1.0
+  // Already within 0.0 to 1.0; 0.0 is a request to mute, and any other
+  // volume after it takes the mute away.
+  virtual void SetVolume(double volume) = 0;
   virtual std::int64_t PositionUs() = 0;
   virtual void Raise() = 0;
   virtual void Quit() = 0;

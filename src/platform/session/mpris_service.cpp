@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -52,16 +53,18 @@ QString Cut(const std::string& s) {
 }
 
 // A track id is a short object path of our own, whatever the service sent as
-// the song's id: a hash of it (FNV-1a, 64 bits) in hex.
-QString TrackPath(const std::string& trackId) {
-  if (trackId.empty()) return kNoTrack;
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : trackId) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return QStringLiteral("/org/orvane/track/t%1").arg(h, 16, 16, QChar('0'));
+// the song's id: the count of songs started, so the same song played twice
+// in a row is two tracks, and a client that keeps a track's position starts
+// the second one afresh.
+QString TrackPath(const MediaSnapshot& s) {
+  if (s.trackId.empty()) return kNoTrack;
+  return QStringLiteral("/org/orvane/track/n%1").arg(s.serial);
 }
+
+// How far the position may stray from what the clock says before it counts
+// as a jump: the player reports it in steps, and a stall only holds it back.
+constexpr qint64 kJumpSlackUs = 1'000'000;
+constexpr int kPositionLookMs = 1000;
 
 // libdbus stops reading a connection once the messages it has handed out
 // and not yet freed pass 63 MB. One big call does that; when our thread
@@ -96,7 +99,7 @@ class MprisObject : public QObject {
   QVariantMap Metadata() const {
     QVariantMap m;
     m.insert(QStringLiteral("mpris:trackid"),
-             QVariant::fromValue(QDBusObjectPath(TrackPath(state.trackId))));
+             QVariant::fromValue(QDBusObjectPath(TrackPath(state))));
     if (state.trackId.empty()) return m;
     m.insert(QStringLiteral("xesam:title"), Cut(state.title));
     if (!state.artist.empty()) m.insert(QStringLiteral("xesam:artist"), QStringList{Cut(state.artist)});
@@ -202,7 +205,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   }
   // Stopped: nothing plays until Play, which starts the radio again.
   void Stop() {
-    if (o_->state.canPause) o_->Later([](MediaRequests& r) { r.Stop(); });
+    if (o_->state.status != PlaybackStatus::Stopped) o_->Later([](MediaRequests& r) { r.Stop(); });
   }
   void Seek(qlonglong) {}
   void SetPosition(const QDBusObjectPath&, qlonglong) {}
@@ -218,9 +221,45 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
 class MprisService::Impl {
  public:
   Impl(MediaRequests& requests, MprisIdentity identity)
-      : object(requests, identity), connection(QString()) {}
+      : object(requests, identity), connection(QString()) {
+    positionLook.setInterval(kPositionLookMs);
+    QObject::connect(&positionLook, &QTimer::timeout, &object, [this] { LookAtPosition(); });
+  }
+
+  // While playing, the position is looked at now and then; anywhere else it
+  // stands still and nobody needs telling.
+  void FollowPosition(const MediaSnapshot& before, const MediaSnapshot& now) {
+    if (!running || now.status != PlaybackStatus::Playing) {
+      positionLook.stop();
+      return;
+    }
+    // A new song, or playing again after a pause: the position starts from
+    // where it is now, without a word (the metadata tells of a new track).
+    if (!positionLook.isActive() || before.serial != now.serial ||
+        before.status != PlaybackStatus::Playing) {
+      Anchor(object.requests.PositionUs());
+      positionLook.start();
+    }
+  }
+
+  void Anchor(qint64 positionUs) {
+    anchorUs = positionUs;
+    anchorClock.start();
+  }
+
+  void LookAtPosition() {
+    const qint64 now = object.requests.PositionUs();
+    const qint64 passedUs = anchorClock.nsecsElapsed() / 1000;
+    const bool jumped = now < anchorUs - kJumpSlackUs || now > anchorUs + passedUs + kJumpSlackUs;
+    Anchor(now);
+    if (jumped) emit player->Seeked(now);
+  }
 
   MprisObject object;
+  MprisPlayerAdaptor* player = nullptr;
+  QTimer positionLook;
+  qint64 anchorUs = 0;
+  QElapsedTimer anchorClock;
   QDBusConnection connection;
   QString connectionName;  // set for a bus of our own
   QString busName;
@@ -230,7 +269,7 @@ class MprisService::Impl {
 MprisService::MprisService(MediaRequests& requests, MprisIdentity identity)
     : impl_(std::make_unique<Impl>(requests, std::move(identity))) {
   new MprisRootAdaptor(&impl_->object);
-  new MprisPlayerAdaptor(&impl_->object);
+  impl_->player = new MprisPlayerAdaptor(&impl_->object);
 }
 
 MprisService::~MprisService() {
@@ -262,6 +301,7 @@ bool MprisService::Start(const MediaSnapshot& first, const std::string& busAddre
     if (bus.registerService(candidate)) {
       impl_->busName = candidate;
       impl_->running = true;
+      impl_->FollowPosition(MediaSnapshot{}, first);
       return true;
     }
   }
@@ -274,11 +314,13 @@ void MprisService::Publish(const MediaSnapshot& now) {
   const MediaSnapshot before = o.state;
   o.state = now;
   if (!impl_->running || before == now) return;
+  impl_->FollowPosition(before, now);
 
   QVariantMap changed;
   if (before.status != now.status)
     changed.insert(QStringLiteral("PlaybackStatus"), StatusText(now.status));
-  if (before.trackId != now.trackId || before.title != now.title || before.artist != now.artist ||
+  if (before.trackId != now.trackId || before.serial != now.serial ||
+      before.title != now.title || before.artist != now.artist ||
       before.album != now.album || before.artUrl != now.artUrl || before.lengthUs != now.lengthUs)
     changed.insert(QStringLiteral("Metadata"), o.Metadata());
   if (before.volume != now.volume) changed.insert(QStringLiteral("Volume"), now.volume);

@@ -9,8 +9,11 @@
 // never keeps the caller waiting. Volume writes act at once. Publish compares
 // with the last snapshot and emits PropertiesChanged for what differs.
 // Every text published is cut to 1 KB (an art URL longer than that is left
-// out), the track id is /org/orvane/track/t<hash of the song's id>, and a
-// single call of any size the bus carries leaves the service answering.
+// out), the track id is /org/orvane/track/n<serial>, new for every song
+// started, and a single call of any size the bus carries leaves the service
+// answering. While playing, the position is looked at once a second: a jump
+// back, or forward by more than the time that passed, is told as Seeked; a
+// stall (buffering) is not. A stream cannot be sought: CanSeek is false.
 
 #include <memory>
 #include <string>

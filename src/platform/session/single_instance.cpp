@@ -25,6 +25,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kRaise = "raise\n";
+constexpr std::string_view kFollowText = "follow text\n";
+constexpr std::string_view kFollowJson = "follow json\n";
+constexpr std::string_view kFeedGreeting = "orvane-feed 1\n";
+// What one read of a follower's socket may take; it has nothing to say.
+constexpr std::size_t kFollowerReadBytes = 256;
 constexpr auto kAnswerWait = std::chrono::milliseconds(1000);
 constexpr int kAcceptRetryMs = 250;
 constexpr int kBacklog = 16;
@@ -85,6 +90,32 @@ class ClaimLock {
 };
 
 enum class Answer { Raised, Nobody, Busy };
+enum class Reached { Yes, Nobody, Busy };
+
+// Connects to the socket at `path`, waiting up to kAnswerWait while its
+// queue is full. Nobody: no socket, or one nobody listens on.
+Reached Connect(const std::string& path, int fd) {
+  const sockaddr_un addr = AddressOf(path);
+  const auto deadline = Clock::now() + kAnswerWait;
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+      return Reached::Yes;
+    if (errno == ENOENT || errno == ECONNREFUSED) return Reached::Nobody;
+    // EAGAIN: the listener's queue is full. Anything else: not ours to judge.
+    if (errno != EAGAIN || Clock::now() >= deadline) return Reached::Busy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// A line as the feed sends it: one line, cut whole at a character boundary.
+std::string FeedLine(std::string line) {
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::size_t n = std::min(line.size(), SingleInstance::kMaxFeedLineBytes);
+  while (n > 0 && n < line.size() && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) --n;
+  line.resize(n);
+  return line;
+}
 
 // Asks a running program to raise its window. Nobody: no socket, or a socket
 // nobody listens on (left behind). Busy: someone listens but did not take the
@@ -92,22 +123,18 @@ enum class Answer { Raised, Nobody, Busy };
 Answer AskToRaise(const std::string& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Answer::Busy;
-  const sockaddr_un addr = AddressOf(path);
-  const auto deadline = Clock::now() + kAnswerWait;
   Answer answer = Answer::Busy;
-  for (;;) {
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+  switch (Connect(path, fd)) {
+    case Reached::Yes: {
       const ssize_t sent = ::send(fd, kRaise.data(), kRaise.size(), MSG_NOSIGNAL);
-      answer = sent == static_cast<ssize_t>(kRaise.size()) ? Answer::Raised : Answer::Busy;
+      if (sent == static_cast<ssize_t>(kRaise.size())) answer = Answer::Raised;
       break;
     }
-    if (errno == ENOENT || errno == ECONNREFUSED) {
+    case Reached::Nobody:
       answer = Answer::Nobody;
       break;
-    }
-    // EAGAIN: the listener's queue is full. Anything else: not ours to judge.
-    if (errno != EAGAIN || Clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    case Reached::Busy:
+      break;
   }
   ::close(fd);
   return answer;
@@ -132,6 +159,18 @@ class SingleInstance::Impl : public QObject {
     QTimer* deadline = nullptr;
   };
   std::vector<std::unique_ptr<Connection>> connections;
+
+  // One who follows the feed: what the kernel has not taken yet waits here.
+  struct Follower {
+    int fd = -1;
+    FeedFormat format = FeedFormat::Text;
+    std::string pending;
+    std::size_t heard = 0;  // bytes it sent after its line
+    QSocketNotifier* readable = nullptr;
+    QSocketNotifier* writable = nullptr;
+  };
+  std::vector<std::unique_ptr<Follower>> followers;
+  std::string lastLine[2];
 
   Impl() {
     acceptRetry.setSingleShot(true);
@@ -218,7 +257,12 @@ class SingleInstance::Impl : public QObject {
       c->line.append(buf, static_cast<std::size_t>(n));
       const std::size_t newline = c->line.find('\n');
       if (newline != std::string::npos) {
-        const bool raise = c->line.compare(0, newline + 1, kRaise) == 0;
+        const std::string_view said = std::string_view(c->line).substr(0, newline + 1);
+        if (said == kFollowText || said == kFollowJson) {
+          Follow(c, said == kFollowJson ? FeedFormat::Json : FeedFormat::Text);
+          return;
+        }
+        const bool raise = said == kRaise;
         Close(c);  // one line a caller; what follows it is not read
         if (raise && onRaise) onRaise();
         return;
@@ -242,7 +286,93 @@ class SingleInstance::Impl : public QObject {
       QTimer::singleShot(0, this, [this] { ResumeAccepting(); });
   }
 
+  // The caller becomes a follower: its socket moves over, the greeting and
+  // the last line of its kind go out at once.
+  void Follow(Connection* c, FeedFormat format) {
+    const int fd = c->fd;
+    c->fd = -1;
+    Close(c);
+    if (static_cast<int>(followers.size()) >= kMaxFollowers) Drop(followers.front().get());
+    auto f = std::make_unique<Follower>();
+    Follower* raw = f.get();
+    f->fd = fd;
+    f->format = format;
+    f->readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    f->writable = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    f->writable->setEnabled(false);
+    QObject::connect(f->readable, &QSocketNotifier::activated, this, [this, raw] { Listen(raw); });
+    QObject::connect(f->writable, &QSocketNotifier::activated, this, [this, raw] {
+      if (!Flush(raw)) Drop(raw);
+    });
+    followers.push_back(std::move(f));
+    std::string hello(kFeedGreeting);
+    const std::string& last = lastLine[format == FeedFormat::Json ? 1 : 0];
+    if (!last.empty()) hello += last + "\n";
+    if (!Send(raw, hello)) Drop(raw);
+  }
+
+  // A follower only listens: its hanging up, or talking on, ends it.
+  void Listen(Follower* f) {
+    char buf[kFollowerReadBytes];
+    for (;;) {
+      const ssize_t n = ::recv(f->fd, buf, sizeof buf, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0 || (f->heard += static_cast<std::size_t>(n)) > kMaxMessageBytes) break;
+    }
+    Drop(f);
+  }
+
+  // False: the follower has fallen too far behind, or is gone.
+  bool Send(Follower* f, std::string_view data) {
+    if (f->pending.size() + data.size() > kMaxFollowerBacklog) return false;
+    f->pending.append(data);
+    return Flush(f);
+  }
+
+  bool Flush(Follower* f) {
+    while (!f->pending.empty()) {
+      const ssize_t n =
+          ::send(f->fd, f->pending.data(), f->pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        f->pending.erase(0, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        f->writable->setEnabled(true);  // the rest when the kernel takes it
+        return true;
+      }
+      return false;
+    }
+    f->writable->setEnabled(false);
+    return true;
+  }
+
+  void Drop(Follower* f) {
+    const auto it = std::find_if(followers.begin(), followers.end(),
+                                 [f](const auto& held) { return held.get() == f; });
+    if (it == followers.end()) return;
+    for (QSocketNotifier* n : {f->readable, f->writable}) {
+      n->setEnabled(false);
+      n->deleteLater();  // may be the one whose signal runs now
+    }
+    CloseFd(f->fd);
+    followers.erase(it);
+  }
+
+  void Publish(FeedFormat format, std::string line) {
+    line = FeedLine(std::move(line));
+    lastLine[format == FeedFormat::Json ? 1 : 0] = line;
+    line += '\n';
+    std::vector<Follower*> behind;
+    for (const auto& f : followers)
+      if (f->format == format && !Send(f.get(), line)) behind.push_back(f.get());
+    for (Follower* f : behind) Drop(f);
+  }
+
   void Stop() {
+    while (!followers.empty()) Drop(followers.back().get());
     while (!connections.empty()) Close(connections.back().get());
     acceptRetry.stop();
     if (acceptNotifier) {
@@ -286,6 +416,67 @@ std::string SingleInstance::DefaultSocketPath(const std::string& program) {
   if (!IsOwnerOnlyDirectory(dir)) return {};
   const std::string path = dir + "/" + name;
   return FitsAnAddress(path) ? path : std::string();
+}
+
+void SingleInstance::PublishLine(FeedFormat format, std::string line) {
+  impl_->Publish(format, std::move(line));
+}
+
+int SingleInstance::followers() const {
+  return static_cast<int>(impl_->followers.size());
+}
+
+int SingleInstance::Follow(const std::string& socketPath, FeedFormat format, std::ostream& out,
+                           std::ostream& err) {
+  const auto none = [&err] {
+    err << "orvane: no running player to follow\n" << std::flush;
+    return 1;
+  };
+  if (!FitsAnAddress(socketPath) || !IsOwnerOnlyDirectory(DirectoryOf(socketPath))) return none();
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return none();
+  if (Connect(socketPath, fd) != Reached::Yes) {
+    ::close(fd);
+    return none();
+  }
+  const std::string_view ask = format == FeedFormat::Json ? kFollowJson : kFollowText;
+  // From here on the feed is waited for: the socket blocks.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(ask.size())) {
+    ::close(fd);
+    return none();
+  }
+  std::string buffer;
+  bool greeted = false;
+  char chunk[4096];
+  int code = 0;
+  for (;;) {
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the player has ended
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string_view line(buffer.data() + start, end - start);
+      if (!greeted) {
+        greeted = line == kFeedGreeting.substr(0, kFeedGreeting.size() - 1);
+        if (!greeted) break;
+        continue;
+      }
+      out << line << '\n' << std::flush;
+      if (!out) break;
+    }
+    if (!greeted || !out) break;
+    buffer.erase(0, start);
+    // A line longer than any the feed sends is not a line of the feed.
+    if (buffer.size() > kMaxFeedLineBytes + 1) break;
+  }
+  ::close(fd);
+  if (!greeted) {
+    err << "orvane: the running player offers no lyric feed\n" << std::flush;
+    code = 1;
+  }
+  return code;
 }
 
 bool SingleInstance::Claim(std::function<void()> onRaise) {

@@ -12,9 +12,20 @@
 // kMaxConnections at once, each closed when its line has not come within
 // kReadTimeoutMs or grows past kMaxMessageBytes. Running out of descriptors
 // never closes the socket: accepting pauses and is tried again.
+//
+// A caller may also follow the lyric feed (orvane --follow-lyrics): its line
+// "follow text" or "follow json" makes it a follower, which hears the
+// greeting "orvane-feed 1", the last line of its kind, and from then on each
+// new one, until the program ends (the socket closes: the follower's cue to
+// end too). Followers are bounded: at most kMaxFollowers (a new one makes the
+// oldest leave), lines cut to kMaxFeedLineBytes, and at most
+// kMaxFollowerBacklog bytes held for one that does not read; beyond that it is
+// dropped. Nothing a follower does or fails to do makes the program wait.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace orvane {
@@ -24,6 +35,11 @@ class SingleInstance {
   static constexpr int kMaxConnections = 8;
   static constexpr int kReadTimeoutMs = 2000;
   static constexpr int kMaxMessageBytes = 64;
+  static constexpr int kMaxFollowers = 16;
+  static constexpr std::size_t kMaxFeedLineBytes = 4096;
+  static constexpr std::size_t kMaxFollowerBacklog = 64 * 1024;
+
+  enum class FeedFormat { Text, Json };
 
   // `socketPath` is the socket's file, DefaultSocketPath() for the product;
   // empty for no guard.
@@ -47,8 +63,20 @@ class SingleInstance {
   bool Claim(std::function<void()> onRaise);
 
   // Stops listening and removes the socket, so that a new start is first at
-  // once while this process ends.
+  // once while this process ends. Followers hear the end of their feed.
   void Release();
+
+  // A new line for the followers of `format` (without its line break; a
+  // break inside becomes a blank). Kept as the first line a new one hears.
+  void PublishLine(FeedFormat format, std::string line);
+  int followers() const;
+
+  // The follower's side, before any toolkit exists: connects to the copy
+  // that listens at `socketPath`, asks for the feed and writes each line to
+  // `out`, flushed, as it comes. 0 when that copy ends (or `out` closes);
+  // 1, with a message on `err`, when none runs or it offers no feed.
+  static int Follow(const std::string& socketPath, FeedFormat format, std::ostream& out,
+                    std::ostream& err);
 
  private:
   class Impl;

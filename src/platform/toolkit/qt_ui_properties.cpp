@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -275,13 +276,21 @@ void QtUi::SetChecked(ControlId name, bool checked) {
   if (auto* box = e ? dynamic_cast<QCheckBox*>(e->widget) : nullptr) box->setChecked(checked);
 }
 
+// Qt reads a tooltip that looks like markup as markup (an <img> in it is
+// loaded): one that does is given as markup that says it is plain text.
 void QtUi::SetToolTip(ControlId name, std::string_view text) {
-  if (Entry* e = Find(name); e && e->widget) e->widget->setToolTip(Q(text));
+  Entry* e = Find(name);
+  if (!e || !e->widget) return;
+  const QString plain = Q(text);
+  e->widget->setProperty("plainToolTip", plain);
+  e->widget->setToolTip(Qt::mightBeRichText(plain) ? Qt::convertFromPlainText(plain) : plain);
 }
 
 std::string QtUi::ToolTip(ControlId name) const {
   const Entry* e = Find(name);
-  return e && e->widget ? S(e->widget->toolTip()) : std::string();
+  if (!e || !e->widget) return {};
+  const QVariant plain = e->widget->property("plainToolTip");
+  return S(plain.isValid() ? plain.toString() : e->widget->toolTip());
 }
 
 std::int32_t QtUi::Colour(ControlId name) const {

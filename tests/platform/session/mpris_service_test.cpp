@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QVariantMap>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,7 +39,8 @@ class RecordingRequests : public MediaRequests {
   void PlayPause() override { calls.emplace_back("PlayPause"); }
   void Stop() override { calls.emplace_back("Stop"); }
   void SetVolume(double v) override { calls.push_back("Volume " + std::to_string(v)); }
-  std::int64_t PositionUs() override { return 4'500'000; }
+  std::int64_t PositionUs() override { return positionUs; }
+  std::int64_t positionUs = 4'500'000;
   void Raise() override { calls.emplace_back("Raise"); }
   void Quit() override { calls.emplace_back("Quit"); }
 };
@@ -47,7 +49,9 @@ class SignalRecorder : public QObject {
   Q_OBJECT
  public:
   std::vector<QVariantMap> changes;
+  std::vector<qlonglong> seeked;
  public slots:
+  void Seeked(qlonglong position) { seeked.push_back(position); }
   void Changed(const QString& interface, const QVariantMap& changed, const QStringList&) {
     if (interface == QStringLiteral("org.mpris.MediaPlayer2.Player")) changes.push_back(changed);
   }
@@ -63,6 +67,7 @@ MediaSnapshot Playing() {
   MediaSnapshot s;
   s.status = PlaybackStatus::Playing;
   s.trackId = "1001";
+  s.serial = 1;
   s.title = "晴空之下";
   s.artist = "林小雨";
   s.album = "城市的风";
@@ -134,7 +139,7 @@ TEST_F(MprisServiceTest, ClientsReadThePlayerAndItsSong) {
 
   const QVariantMap m = Metadata();
   EXPECT_TRUE(m.value("mpris:trackid").value<QDBusObjectPath>().path().startsWith(
-      QStringLiteral("/org/orvane/track/t")));
+      QStringLiteral("/org/orvane/track/n")));
   EXPECT_EQ(m.value("xesam:title").toString(), QStringLiteral("晴空之下"));
   EXPECT_EQ(m.value("xesam:artist").toStringList(), QStringList{QStringLiteral("林小雨")});
   EXPECT_EQ(m.value("xesam:album").toString(), QStringLiteral("城市的风"));
@@ -161,10 +166,12 @@ TEST_F(MprisServiceTest, PublishedValuesAreShortWhateverTheServiceSent) {
   };
   ASSERT_TRUE(service.Start(Playing(), bus.address().toStdString()));
   std::vector<QString> paths;
+  std::uint64_t serial = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MediaSnapshot s = Playing();
     s.trackId = c.sid;
+    s.serial = ++serial;
     s.title = c.title;
     s.artist = c.title;
     s.album = c.title;
@@ -184,11 +191,15 @@ TEST_F(MprisServiceTest, PublishedValuesAreShortWhateverTheServiceSent) {
     EXPECT_EQ(m.contains("mpris:artUrl"), c.artShown);
   }
   EXPECT_EQ(std::set<QString>(paths.begin(), paths.end()).size(), paths.size());
-  // The same song keeps its id.
+  // The same song started again is a new track; told again, the same one.
   MediaSnapshot again = Playing();
-  again.trackId = "1001";
+  again.serial = serial + 1;
   service.Publish(again);
-  EXPECT_EQ(Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), paths[0]);
+  const QString againPath = Metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), againPath), 0);
+  again.lengthUs = 1'000'000;
+  service.Publish(again);
+  EXPECT_EQ(Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), againPath);
   service.Publish(MediaSnapshot{});  // before the first song: the "no track" path
   EXPECT_EQ(Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(),
             QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
@@ -211,8 +222,7 @@ TEST_F(MprisServiceTest, AHugeCallLeavesTheServiceAnswering) {
 }
 
 TEST_F(MprisServiceTest, RequestsActFromTheEventLoopAndOnlyWhenAllowed) {
-  MediaSnapshot s = Playing();
-  s.canPlay = s.canPause = false;  // before the first song
+  MediaSnapshot s;  // before the first song
   ASSERT_TRUE(service.Start(s, bus.address().toStdString()));
   for (const char* method : {"Play", "Pause", "PlayPause", "Stop", "Previous"})
     Call(kPlayer, QString::fromLatin1(method));
@@ -238,6 +248,63 @@ TEST_F(MprisServiceTest, VolumeWritesAreKeptWithinZeroToOne) {
   Set(QStringLiteral("Volume"), -3.0);
   EXPECT_EQ(requests.calls, (std::vector<std::string>{"Volume 0.500000", "Volume 1.000000",
                                                       "Volume 0.000000"}));
+}
+
+// Muted reads back as exactly 0.0, so a client's mute button finds it muted.
+TEST_F(MprisServiceTest, AMutedPlayerReadsBackZero) {
+  MediaSnapshot s = Playing();
+  s.volume = 0.0;
+  ASSERT_TRUE(service.Start(s, bus.address().toStdString()));
+  EXPECT_EQ(Get(kPlayer, QStringLiteral("Volume")).toDouble(), 0.0);
+  Set(QStringLiteral("Volume"), 0.0);
+  EXPECT_EQ(requests.calls, (std::vector<std::string>{"Volume 0.000000"}));
+}
+
+// A client keeps the position by the clock between reads: a jump is news to
+// it, a second that passed or a stall is not. A new song is told by its
+// metadata, not by Seeked.
+TEST_F(MprisServiceTest, SeekedTellsOfJumpsOnly) {
+  ASSERT_TRUE(service.Start(Playing(), bus.address().toStdString()));
+  SignalRecorder recorder;
+  ASSERT_TRUE(client.connect(QString(), kPath, kPlayer, QStringLiteral("Seeked"), &recorder,
+                             SLOT(Seeked(qlonglong))));
+  Spin(50);
+  struct Step {
+    const char* what;
+    std::int64_t positionUs;
+    bool told;
+  };
+  const Step steps[] = {
+      {"a second later, a second on", 5'600'000, false},
+      {"a stall: the position held", 5'600'000, false},
+      {"back to the start of the song", 0, true},
+      {"forward far beyond the second that passed", 90'000'000, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::size_t before = recorder.seeked.size();
+    requests.positionUs = step.positionUs;
+    Spin(1100);
+    ASSERT_EQ(recorder.seeked.size(), before + (step.told ? 1 : 0));
+    if (step.told) {
+      EXPECT_EQ(recorder.seeked.back(), step.positionUs);
+    }
+  }
+  // The next song begins at 0: a new track, no jump.
+  MediaSnapshot next = Playing();
+  next.serial = 2;
+  requests.positionUs = 0;
+  service.Publish(next);
+  Spin(1100);
+  // Paused, the position stands still, and playing again starts from there.
+  next.status = PlaybackStatus::Paused;
+  service.Publish(next);
+  requests.positionUs = 40'000'000;
+  Spin(1100);
+  next.status = PlaybackStatus::Playing;
+  service.Publish(next);
+  Spin(1100);
+  EXPECT_EQ(recorder.seeked.size(), 2u);
 }
 
 TEST_F(MprisServiceTest, PropertiesChangedCarriesExactlyWhatChanged) {

@@ -22,7 +22,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <sstream>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -400,6 +404,166 @@ TEST_F(SocketPlaceTest, WhatAnotherUserPreparedNeitherStopsNorHoldsAStart) {
   EXPECT_TRUE(start.Claim({}));
   ::kill(other, SIGKILL);
   ::waitpid(other, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace orvane
+
+// --- the lyric feed ---
+
+namespace orvane {
+namespace {
+
+// A follower as orvane --follow-lyrics is one, on a raw socket.
+struct RawFollower {
+  int fd = -1;
+  RawFollower(const std::string& path, const char* ask) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+    ::send(fd, ask, std::strlen(ask), MSG_NOSIGNAL);
+  }
+  ~RawFollower() {
+    if (fd >= 0) ::close(fd);
+  }
+  // What has come by now, the event loop turning meanwhile; "" at the end.
+  std::string Heard(std::size_t atLeast, int ms = 2000) {
+    std::string got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < atLeast && t.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      char buf[8192];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      if (n == 0) break;
+    }
+    return got;
+  }
+  // The follower's end of the socket has been closed by the program.
+  bool Ended(int ms = 2000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      char buf[65536];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN)) return true;
+    }
+    return false;
+  }
+};
+
+using Feed = SingleInstance::FeedFormat;
+
+TEST_F(SingleInstanceTest, FollowersHearTheirKindOfLineFromTheLastOneOn) {
+  SingleInstance first(path());
+  ASSERT_TRUE(first.Claim({}));
+  first.PublishLine(Feed::Text, "晴空之下");
+  first.PublishLine(Feed::Json, R"({"text":"晴空之下"})");
+  RawFollower text(path(), "follow text\n");
+  RawFollower json(path(), "follow json\n");
+  EXPECT_EQ(text.Heard(27), "orvane-feed 1\n晴空之下\n");
+  EXPECT_EQ(json.Heard(36), "orvane-feed 1\n{\"text\":\"晴空之下\"}\n");
+  EXPECT_EQ(first.followers(), 2);
+
+  struct Case {
+    const char* what;
+    std::string published;
+    std::string heard;
+  };
+  std::string wide;
+  for (int i = 0; i < 2000; ++i) wide += "晴";  // 6,000 bytes of 3-byte characters
+  const Case cases[] = {
+      {"a line", "第一行", "第一行\n"},
+      {"line breaks inside become blanks", "a\nb\rc", "a b c\n"},
+      {"a long line is cut whole at a character", wide, wide.substr(0, 4095) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    first.PublishLine(Feed::Text, c.published);
+    EXPECT_EQ(text.Heard(c.heard.size()), c.heard);
+  }
+  EXPECT_EQ(json.Heard(1, 200), "");  // the text lines are not its kind
+}
+
+// Each door in is bounded: how many follow, how much waits for one that does
+// not read, and one that talks or hangs up is let go.
+TEST_F(SingleInstanceTest, FollowersAreBoundedAndNeverHoldTheProgram) {
+  SingleInstance first(path());
+  ASSERT_TRUE(first.Claim({}));
+  std::vector<std::unique_ptr<RawFollower>> many;
+  for (int i = 0; i <= SingleInstance::kMaxFollowers; ++i) {
+    many.push_back(std::make_unique<RawFollower>(path(), "follow text\n"));
+    many.back()->Heard(14);
+  }
+  EXPECT_EQ(first.followers(), SingleInstance::kMaxFollowers);
+  EXPECT_TRUE(many.front()->Ended()) << "the oldest makes room";
+  many.clear();
+  SpinUntil([&] { return first.followers() == 0; });
+  EXPECT_EQ(first.followers(), 0) << "those that hung up are gone";
+
+  RawFollower talker(path(), "follow text\n");
+  talker.Heard(14);
+  const std::string chatter(200, 'x');
+  ::send(talker.fd, chatter.data(), chatter.size(), MSG_NOSIGNAL);
+  EXPECT_TRUE(talker.Ended());
+
+  RawFollower sleeper(path(), "follow text\n");
+  RawFollower reader(path(), "follow text\n");
+  SpinUntil([&] { return first.followers() == 2; });
+  const std::string line(SingleInstance::kMaxFeedLineBytes - 1, 'l');
+  for (int i = 0; i < 1000 && first.followers() == 2; ++i) {
+    first.PublishLine(Feed::Text, line);  // returns at once, whoever does not read
+    reader.Heard(line.size() + 1, 200);
+  }
+  EXPECT_EQ(first.followers(), 1) << "the one that does not read is dropped";
+  EXPECT_TRUE(sleeper.Ended(5000));
+}
+
+// orvane --follow-lyrics: lines as they come, 0 when the program ends, 1
+// and a word when nobody runs or what runs offers no feed.
+TEST_F(SingleInstanceTest, TheFollowerPrintsEachLineAndEndsWithTheProgram) {
+  {
+    std::ostringstream out, err;
+    EXPECT_EQ(SingleInstance::Follow(path(), Feed::Text, out, err), 1);
+    EXPECT_NE(err.str().find("no running player"), std::string::npos);
+  }
+  auto first = std::make_unique<SingleInstance>(path());
+  ASSERT_TRUE(first->Claim({}));
+  first->PublishLine(Feed::Json, R"({"text":"a"})");
+  std::ostringstream out, err;
+  std::atomic<int> code{-1};
+  std::thread follower([&] { code = SingleInstance::Follow(path(), Feed::Json, out, err); });
+  SpinUntil([&] { return first->followers() == 1; });
+  first->PublishLine(Feed::Json, R"({"text":"b"})");
+  SpinUntil([] { return false; }, 200);
+  first.reset();  // the program ends
+  follower.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.str(), "{\"text\":\"a\"}\n{\"text\":\"b\"}\n");
+  EXPECT_EQ(err.str(), "");
+
+  // Something listens that speaks no feed (an older copy): it says so.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path().c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  std::thread old([fd] {
+    const int c = ::accept(fd, nullptr, nullptr);
+    char buf[64];
+    (void)::recv(c, buf, sizeof buf, 0);
+    ::close(c);
+  });
+  std::ostringstream out2, err2;
+  EXPECT_EQ(SingleInstance::Follow(path(), Feed::Text, out2, err2), 1);
+  EXPECT_NE(err2.str().find("offers no lyric feed"), std::string::npos);
+  old.join();
+  ::close(fd);
 }
 
 }  // namespace
