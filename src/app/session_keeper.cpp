@@ -177,7 +177,8 @@ void SessionKeeper::Flush() {
 }
 
 bool SessionKeeper::settled() const {
-  return !reading_ && !(writer_ && writer_->running()) && !minute_->isActive();
+  // A refreshed cookie waiting for its minute is settled: it is meant to wait.
+  return !reading_ && !(writer_ && writer_->running());
 }
 
 }  // namespace orvane

@@ -39,7 +39,8 @@ class SessionKeeper {
   // once; the store's write is sent and left to it).
   void Flush();
 
-  // For tests and the driver: nothing waits to be written.
+  // For tests and the driver: the start's read has answered and no write
+  // is under way (a refreshed cookie may still wait for its minute).
   bool settled() const;
   bool secretStore() const { return store_ == Store::Secret; }
 
