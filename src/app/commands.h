@@ -49,6 +49,8 @@ enum class Command {
   AskForCookie,      // opens the dialog for a pasted Cookie header
   SignInWithCookie,  // `text` is the pasted Cookie header
   SignOut,
+  ClosePopUps,  // Escape: the slider, the chooser and the settings panel close, as a press
+                // on the player area's background closes them (the panel applies nothing)
 };
 
 class ListenerWindow;

@@ -4,10 +4,18 @@
 // LF) stack from the top at one line per character height, so caption rows
 // line up with the controls beside them. A line too long for the label
 // ends in "…".
+//
+// Emoji are drawn in colour from the emoji face (Noto Color Emoji, or
+// whatever the desktop's "emoji" family names), the rest of the line in the
+// label's own faces. Left to the font's fallback, an emoji that a text face
+// also has (❤️, ☀️, ©️) came out as a black outline, and one taken from
+// another face than the one measured did not fit its place.
 
 #include <QColor>
 #include <QString>
 #include <QWidget>
+
+class QTextLayout;
 
 namespace orvane {
 
@@ -21,13 +29,22 @@ class QtLabel : public QWidget {
   void setRightAligned(bool right);
   void setBackground(const QColor& c);
   // One line as drawn: whole when it fits, else cut at a character boundary
-  // (never inside a character or a combining sequence) and ended with "…".
+  // (never inside a character, a combining sequence or an emoji sequence)
+  // and ended with "…".
   QString shownLine(const QString& line) const;
+  // The width `line` takes as drawn, emoji included.
+  qreal lineWidth(const QString& line) const;
+  // Whether the character at `position` of `line` is drawn from the emoji
+  // faces (for tests).
+  bool drawnAsEmoji(const QString& line, int position) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void LayOut(QTextLayout& layout) const;
+  void DrawLine(QPainter& painter, const QRect& row, const QString& line) const;
+
   QString text_;
   QColor colour_{0, 0, 0};
   QColor background_{Qt::white};
