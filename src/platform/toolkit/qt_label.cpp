@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <vector>
 
 #include "platform/toolkit/qt_focus_ring.h"
@@ -12,10 +13,6 @@
 namespace orvane {
 
 namespace {
-
-// The longest line measured whole; a label of a few hundred pixels shows far
-// less, and what comes after it ends in "…" all the same.
-constexpr qsizetype kMeasuredUnits = 2048;
 
 const QChar kEllipsis(0x2026);
 
@@ -65,9 +62,12 @@ std::vector<qsizetype> ClusterEnds(const QString& line) {
 
 QtLabel::QtLabel(QWidget* parent) : QWidget(parent) {}
 
+QtLabel::~QtLabel() = default;
+
 void QtLabel::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
+  drawn_.clear();
   update();
 }
 
@@ -86,9 +86,19 @@ void QtLabel::setBackground(const QColor& c) {
   update();
 }
 
-// The layout's one line, unwrapped, with the emoji runs in the emoji faces.
-void QtLabel::LayOut(QTextLayout& layout) const {
-  const QString& line = layout.text();
+void QtLabel::resizeEvent(QResizeEvent* event) {
+  drawn_.clear();
+  QWidget::resizeEvent(event);
+}
+
+void QtLabel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) drawn_.clear();
+  QWidget::changeEvent(event);
+}
+
+// `line` as one unwrapped line, with the emoji runs in the emoji faces.
+std::unique_ptr<QTextLayout> QtLabel::LaidOut(const QString& line) const {
+  auto layout = std::make_unique<QTextLayout>(line, font(), const_cast<QtLabel*>(this));
   QTextCharFormat emoji;
   // The emoji face first, the label's faces behind it for what it lacks.
   emoji.setFontFamilies(QStringList{QStringLiteral("Noto Color Emoji"), QStringLiteral("emoji")} +
@@ -104,64 +114,74 @@ void QtLabel::LayOut(QTextLayout& layout) const {
     }
     start = end;
   }
-  layout.setFormats(runs);
+  layout->setFormats(runs);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine row = layout.createLine();
+  layout->setTextOption(option);
+  layout->beginLayout();
+  QTextLine row = layout->createLine();
   if (row.isValid()) row.setLineWidth(1e6);
-  layout.endLayout();
+  layout->endLayout();
+  return layout;
 }
 
 qreal QtLabel::lineWidth(const QString& line) const {
-  QTextLayout layout(line, font(), const_cast<QtLabel*>(this));
-  LayOut(layout);
-  return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+  const std::unique_ptr<QTextLayout> layout = LaidOut(line);
+  return layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : 0;
 }
 
 bool QtLabel::drawnAsEmoji(const QString& line, int position) const {
-  QTextLayout layout(line, font(), const_cast<QtLabel*>(this));
-  LayOut(layout);
-  for (const QTextLayout::FormatRange& run : layout.formats())
+  const std::unique_ptr<QTextLayout> layout = LaidOut(line);
+  for (const QTextLayout::FormatRange& run : layout->formats())
     if (position >= run.start && position < run.start + run.length) return true;
   return false;
 }
 
 QString QtLabel::shownLine(const QString& line) const {
-  const qreal room = width();
-  const bool cut = line.size() > kMeasuredUnits;
-  const QString measured = cut ? line.left(kMeasuredUnits) : line;
-  // A line that fits is drawn as it is.
-  if (!cut && lineWidth(measured) <= room) return line;
-  // The longest run of whole characters that fits with the "…" after it.
-  // Widths grow with the run, so halving finds it in a few layouts.
-  std::vector<qsizetype> ends = ClusterEnds(measured);
-  // A line cut for measuring may end inside a character.
-  if (cut && !ends.empty()) ends.pop_back();
-  qsizetype lo = 0, hi = static_cast<qsizetype>(ends.size());  // ends[0 .. lo) fit
-  while (lo < hi) {
-    const qsizetype mid = (lo + hi + 1) / 2;
-    if (lineWidth(measured.left(ends[static_cast<std::size_t>(mid - 1)]) + kEllipsis) <= room)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  const qsizetype kept = lo == 0 ? 0 : ends[static_cast<std::size_t>(lo - 1)];
-  return measured.left(kept) + kEllipsis;
+  return Fitted(line)->text();
 }
 
-void QtLabel::DrawLine(QPainter& painter, const QRect& row, const QString& line) const {
-  QTextLayout layout(shownLine(line), font(), const_cast<QtLabel*>(this));
-  LayOut(layout);
-  if (layout.lineCount() == 0) return;
-  const QTextLine drawn = layout.lineAt(0);
+// The line laid out as drawn: whole when it fits, else cut and ended in "…".
+std::unique_ptr<QTextLayout> QtLabel::Fitted(const QString& line) const {
+  const qreal room = width();
+  // No character is narrower than two pixels (a surrogate pair or a
+  // combining sequence is wider still): a line longer than the label has
+  // pixels is cut there without the rest being measured.
+  const qsizetype measured = std::max<qsizetype>(64, width());
+  const bool cut = line.size() > measured;
+  const QString head = cut ? line.left(measured) : line;
+  std::unique_ptr<QTextLayout> whole = LaidOut(head);
+  if (whole->lineCount() == 0) return whole;
+  // A line that fits is drawn as it is.
+  if (!cut && whole->lineAt(0).naturalTextWidth() <= room) return whole;
+  // The whole characters left of where the "…" must begin. Shaping across
+  // the cut may differ a little from the whole line's, so the guess is
+  // checked and stepped back a character at a time.
+  const qreal ellipsis =
+      QFontMetricsF(font(), const_cast<QtLabel*>(this)).horizontalAdvance(kEllipsis);
+  const int guess =
+      whole->lineAt(0).xToCursor(std::max<qreal>(0, room - ellipsis), QTextLine::CursorOnCharacter);
+  std::vector<qsizetype> ends = ClusterEnds(head);
+  if (cut && !ends.empty()) ends.pop_back();  // the head may end inside a character
+  auto at = std::upper_bound(ends.begin(), ends.end(), static_cast<qsizetype>(guess));
+  for (;;) {
+    const qsizetype kept = at == ends.begin() ? 0 : *(at - 1);
+    std::unique_ptr<QTextLayout> shown = LaidOut(head.left(kept) + kEllipsis);
+    if (kept == 0 || shown->lineCount() == 0 || shown->lineAt(0).naturalTextWidth() <= room)
+      return shown;
+    --at;
+  }
+}
+
+void QtLabel::DrawLine(QPainter& painter, const QRect& row, const QTextLayout& line) const {
+  if (line.lineCount() == 0) return;
+  const QTextLine drawn = line.lineAt(0);
   const qreal x = right_ ? row.left() + row.width() - drawn.naturalTextWidth() : row.left();
   // The baseline where the label's own face centres it, emoji or not, so a
   // line does not jump when an emoji comes.
   const QFontMetricsF metrics(font(), const_cast<QtLabel*>(this));
   const qreal baseline = row.top() + (row.height() - metrics.height()) / 2 + metrics.ascent();
-  layout.draw(&painter, QPointF(x, baseline - drawn.ascent()));
+  line.draw(&painter, QPointF(x, baseline - drawn.ascent()));
 }
 
 void QtLabel::paintEvent(QPaintEvent*) {
@@ -172,18 +192,22 @@ void QtLabel::paintEvent(QPaintEvent*) {
   QString normalised = text_;
   normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   const QStringList lines = normalised.split(QLatin1Char('\n'));
+  if (drawn_.size() != static_cast<std::size_t>(lines.size())) {
+    drawn_.clear();
+    for (const QString& line : lines) drawn_.push_back(Fitted(line));
+  }
   if (lines.size() <= 1) {
-    DrawLine(p, rect(), normalised);
+    DrawLine(p, rect(), *drawn_.front());
     if (hasFocus()) PaintFocusRing(p, QRectF(rect()), 3);
     return;
   }
   const int pitch = font().pixelSize() > 0 ? font().pixelSize() : fontMetrics().height();
   const int lineHeight = fontMetrics().height();
   int top = 0;
-  for (const QString& line : lines) {
+  for (const auto& line : drawn_) {
     // Each line is centred on its pitch row, so tall font metrics do not push
     // the rows apart.
-    DrawLine(p, QRect(0, top - (lineHeight - pitch) / 2, width(), lineHeight), line);
+    DrawLine(p, QRect(0, top - (lineHeight - pitch) / 2, width(), lineHeight), *line);
     top += pitch;
   }
 }

@@ -14,6 +14,8 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 class QTextLayout;
 
@@ -22,6 +24,7 @@ namespace orvane {
 class QtLabel : public QWidget {
  public:
   explicit QtLabel(QWidget* parent);
+  ~QtLabel() override;
 
   QString text() const { return text_; }
   void setText(const QString& text);
@@ -40,12 +43,18 @@ class QtLabel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
-  void LayOut(QTextLayout& layout) const;
-  void DrawLine(QPainter& painter, const QRect& row, const QString& line) const;
+  std::unique_ptr<QTextLayout> LaidOut(const QString& line) const;
+  std::unique_ptr<QTextLayout> Fitted(const QString& line) const;
+  void DrawLine(QPainter& painter, const QRect& row, const QTextLayout& line) const;
 
   QString text_;
+  // The lines as drawn, laid out once for the text, the size and the font
+  // they have (a label repaints far more often than its text changes).
+  std::vector<std::unique_ptr<QTextLayout>> drawn_;
   QColor colour_{0, 0, 0};
   QColor background_{Qt::white};
   bool right_ = false;
