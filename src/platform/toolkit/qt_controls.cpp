@@ -114,6 +114,9 @@ class QtDropDown : public QComboBox {
       case Qt::Key_Space:
       case Qt::Key_F4:
         break;
+      case Qt::Key_Escape:
+        event->ignore();  // the window's: it closes what is open
+        return;
       default:
         if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
             !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {

@@ -42,6 +42,7 @@ struct QtKeysTest : ::testing::Test {
     keys->Bind(QKeyCombination(Qt::ControlModifier, Qt::Key_C),
                [this] { acted.emplace_back("copy"); });
     keys->Bind(QKeyCombination(Qt::Key_N), [this] { acted.emplace_back("n"); });
+    keys->Bind(QKeyCombination(Qt::Key_Escape), [this] { acted.emplace_back("escape"); });
     for (ControlId button :
          {kSettingsButton, kLyricsButton, kVolumeButton, kNextButton, kPauseButton, kApplyButton})
       ui.Bind(button, UiEvent::Clicked,
@@ -307,8 +308,10 @@ TEST_F(QtKeysTest, TheChooserChoosesOnEnterOnlyAndNeverASeparator) {
   EXPECT_EQ(ui.SelectedItem(kChooser), 3);
   Key(Qt::Key_End);
   EXPECT_TRUE(list->isVisible());
-  QTest::keyClick(list, Qt::Key_Escape);
-  EXPECT_EQ(acted, (std::vector<std::string>{"n"}));
+  QTest::keyClick(list, Qt::Key_Escape);  // the open list's: it closes
+  EXPECT_FALSE(list->isVisible());
+  Key(Qt::Key_Escape);  // the closed list's goes on to the window
+  EXPECT_EQ(acted, (std::vector<std::string>{"n", "escape"}));
   EXPECT_EQ(ui.SelectedItem(kChooser), 3);
 
   // The separators stay in the list, with their texts, for the program.
