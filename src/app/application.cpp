@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/main_window_layout.h"
 #include "app/notices.h"
+#include "app/translations.h"
 #include "app/playback_controls.h"
 #include "app/window_behaviours.h"
 #include "core/control_ids.h"
@@ -74,6 +75,8 @@ void Application::Start() {
   // libmpv refuses to start under any other numeric locale; Qt has set the
   // locale from the environment by now.
   std::setlocale(LC_NUMERIC, "C");
+  // Qt's own dialogs (OK, Cancel, the colour dialog) in the window's language.
+  LoadToolkitTranslations();
 
   // The program-wide objects, in declaration order.
   // Covers, album pages and streams come from wherever the service names; the

@@ -107,6 +107,9 @@ HeldKind HeldKindOf(Command command, int* key) {
     case Command::DockTick:
       *key = kDockTickKey;
       return HeldKind::Once;
+    case Command::ClosePopUps:
+      OnTidyPressed(ctx);
+      break;
     case Command::TipTick:
       *key = kTipTickKey;
       return HeldKind::Once;
@@ -293,6 +296,9 @@ Task<void> CommandPath::Run(Call call) {
     // A timer stopped since its tick was held does not tick.
     case Command::DockTick:
       if (ctx.ui.Period(kDockTimer) != 0) DockAtScreenEdge(ctx.ui, ctx.screen);
+      break;
+    case Command::ClosePopUps:
+      OnTidyPressed(ctx);
       break;
     case Command::TipTick:
       if (ctx.ui.Period(kTipTimer) != 0) OnTipTimer(ctx);

@@ -18,6 +18,7 @@ void BindKeys(CommandPath& commands, QtKeyFilter& keys) {
       {QKeyCombination(Qt::ControlModifier, Qt::Key_C), Command::CopySongInfo},
       {QKeyCombination(Qt::Key_F), Command::Heart},
       {QKeyCombination(Qt::Key_D), Command::NeverAgain},
+      {QKeyCombination(Qt::Key_Escape), Command::ClosePopUps},
   };
   for (const auto& [key, command] : table)
     keys.Bind(key, [&commands, command = command] { commands.Submit(command); });

@@ -7,7 +7,11 @@
 //   Ctrl+C                  copy the song's title and artist (a press on title)
 //   F                       heart the song, or take the heart back
 //   D                       never play the song again
+//   Escape                  close the volume slider, the channel chooser and the
+//                           settings panel (as a press on the window's background)
 // A picture button that has the focus (Tab) takes Space and Enter itself.
+// The Menu key and Shift+F10 open the window's right-click menu, as a right
+// click does (app/listener_window).
 
 namespace orvane {
 

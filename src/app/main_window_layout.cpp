@@ -23,6 +23,15 @@ constexpr auto kChannelTexts = [] {
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kChannelItems[i].text;
   return texts;
 }();
+// The separators: shown in the list, never chosen.
+constexpr auto kSeparatorIndexes = [] {
+  std::array<int, 3> indexes{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < kChannelItems.size(); ++i)
+    if (kChannelItems[i].id.empty() && n < indexes.size()) indexes[n++] = static_cast<int>(i);
+  return indexes;
+}();
+static_assert(kSeparatorIndexes[2] != 0, "the chooser has three separators");
 constexpr std::array<std::string_view, 3> kGradientTexts{"无渐变", "两色渐变", "三色渐变"};
 constexpr std::array<std::string_view, 6> kSizeTexts{"30", "40", "45", "50", "55", "60"};
 constexpr std::array<std::string_view, 3> kFontTexts{"黑体", "楷体", "微软雅黑"};
@@ -164,6 +173,7 @@ constexpr std::array kControls{
                .h = 20,
                .visible = false,
                .items = kChannelTexts,
+               .unchoosable = kSeparatorIndexes,
                .selected = 0},
     ControlRow{.id = kTimeLabel,
                .kind = K::Label,
@@ -337,6 +347,10 @@ constexpr std::array kControls{
                .backing = kPanelFill},
 };
 
+// Every control Tab reaches shows it with one mark: a solid ring two
+// pixels wide in the accent's dark shade (the window's own controls draw the
+// same, platform/toolkit/qt_focus_ring.h). Check boxes carry the ring's room
+// always, so the focus does not shift their text.
 constexpr char kStyleSheet[] = R"(
 QGroupBox, QPushButton, QComboBox, QCheckBox, QAbstractItemView {
   font-family: "WenQuanYi Micro Hei", "WenQuanYi Zen Hei"; font-size: 12px; color: #3A4440; }
@@ -345,13 +359,18 @@ QGroupBox::title { subcontrol-origin: margin; left: 9px; padding: 0 3px; color: 
 QPushButton { background: #1AD598; color: white; border: none; border-radius: 4px; font-size: 13px; }
 QPushButton:hover { background: #3FE0AC; }
 QPushButton:pressed { background: #12A877; }
-QComboBox { border: 1px solid #D5DDD9; border-radius: 3px; padding: 0 4px; background: white; }
+QPushButton:focus { border: 2px solid #0B7A55; }
+QComboBox { combobox-popup: 0; border: 1px solid #D5DDD9; border-radius: 3px; padding: 0 4px;
+  background: white; }
 QComboBox:hover, QComboBox:on { border-color: #1AD598; }
+QComboBox:focus { border: 2px solid #0B7A55; padding: 0 3px; }
 QComboBox::drop-down { width: 16px; border: none; }
 QComboBox::down-arrow { image: url(:/orvane/arrow.svg); width: 8px; height: 5px; }
 QComboBox QAbstractItemView { border: 1px solid #D5DDD9; background: white; outline: 0;
-  selection-background-color: #E6F9F1; selection-color: #12A877; }
-QCheckBox { spacing: 4px; background: transparent; }
+  selection-background-color: #1AD598; selection-color: white; }
+QCheckBox { spacing: 4px; background: transparent; border: 2px solid transparent;
+  border-radius: 3px; }
+QCheckBox:focus { border-color: #0B7A55; }
 QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #B9C4BF; border-radius: 2px;
   background: white; }
 QCheckBox::indicator:hover { border-color: #1AD598; }
@@ -363,15 +382,19 @@ QSlider::sub-page:horizontal { background: #1AD598; border-radius: 1px; }
 QSlider::handle:horizontal { width: 9px; height: 9px; margin: -4px 0; border-radius: 5px;
   background: white; border: 1px solid #1AD598; }
 QSlider::handle:horizontal:hover { background: #E6F9F1; }
+QSlider::handle:horizontal:focus { width: 7px; height: 7px; border: 2px solid #0B7A55; }
 )";
 
 // Tab goes as the window reads: the channel (its label, or the chooser while
-// open), the volume, the lyrics and settings buttons, then the playback
-// buttons from left to right. A control that is hidden or covered is passed
-// over.
-constexpr std::array kTabOrder{kChannelLabel,   kChooser,        kVolumeButton,  kVolumeSlider,
-                               kLyricsButton,   kSettingsButton, kSimilarButton, kPauseButton,
-                               kContinueButton, kNextButton};
+// open), the volume, the lyrics and settings buttons, the settings panel from
+// top to bottom (it opens over what follows the settings button), then the
+// playback buttons from left to right. A control that is hidden or covered
+// is passed over.
+constexpr std::array kTabOrder{kChannelLabel,  kChooser,        kVolumeButton,    kVolumeSlider,
+                               kLyricsButton,  kSettingsButton, kFontChooser,     kSizeChooser,
+                               kBoldBox,       kItalicBox,      kUnderlineBox,    kTextColour1,
+                               kTextColour2,   kOutlineColour,  kGradientChooser, kApplyButton,
+                               kSimilarButton, kPauseButton,    kContinueButton,  kNextButton};
 
 // The client area is the 432 x 240 window less a 3-pixel border and a
 // 22-pixel title bar.

@@ -1,20 +1,30 @@
-// The history window and the heart in the real window: what the user reads,
-// copies and opens from what just played.
+// The history window, the heart, the right-click menu and the Cookie dialog
+// in the real window: what the user reads, copies and opens from what just
+// played, and how the keyboard reaches it.
+#include "app/listener_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "app/app_on_station.h"
 #include "app/application.h"
 #include "app/commands.h"
 #include "app/listener_actions.h"
-#include "app/listener_window.h"
+#include "app/translations.h"
 #include "core/channels.h"
 #include "core/control_ids.h"
 #include "platform/desktop/qt_desktop.h"
@@ -69,7 +79,8 @@ TEST_F(ListenerWindowTest, HistoryShowsCopiesAndOpensWhatJustPlayed) {
   list->setCurrentItem(list->topLevelItem(1));
   QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
   QApplication::sendEvent(list, &copy);
-  const std::string expected = (list->topLevelItem(1)->text(0) + " " + list->topLevelItem(1)->text(1)).toStdString();
+  const std::string expected =
+      (list->topLevelItem(1)->text(0) + " " + list->topLevelItem(1)->text(1)).toStdString();
   EXPECT_EQ(app->desktop().Text(), expected);
 
   // A double click opens the album page on the music site.
@@ -124,7 +135,10 @@ TEST_F(ListenerWindowTest, TheCookieDialogReturnsAtOnceAndItsTextSignsIn) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   Submit(Command::AskForCookie);  // asked again: the same dialog
-  EXPECT_EQ(app->ui().window()->findChildren<QInputDialog*>().size(), 1);
+  int dialogs = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    dialogs += qobject_cast<QInputDialog*>(w) != nullptr && w->isVisible() ? 1 : 0;
+  EXPECT_EQ(dialogs, 1);
   EXPECT_FALSE(app->state().radio.signedIn());
 
   // A user who cancels signs nobody in.
@@ -143,7 +157,9 @@ TEST_F(ListenerWindowTest, TheCookieDialogReturnsAtOnceAndItsTextSignsIn) {
   Settle(*app);
   EXPECT_TRUE(app->state().radio.signedIn());
   ASSERT_EQ(chooser->count(), channels + 2);
-  EXPECT_EQ(chooser->itemText(channels), QStringLiteral("红心兆赫"));
+  // Named as the channel label names a channel.
+  EXPECT_EQ(chooser->itemText(channels), QStringLiteral("红心兆赫 MHz"));
+  EXPECT_EQ(chooser->itemText(channels + 1), QStringLiteral("私人兆赫 MHz"));
 
   // On a listener's channel, sign-out takes the radio back to the start
   // channel, and whoever follows the radio hears of it.
@@ -174,6 +190,116 @@ TEST_F(ListenerWindowTest, TheOpenHistoryFollowsTheSongsAndTheHeart) {
   ASSERT_EQ(list->topLevelItemCount(), 2);
   EXPECT_EQ(list->topLevelItem(0)->text(4), QString());
   EXPECT_EQ(list->topLevelItem(1)->text(4), QStringLiteral("♥"));
+}
+
+// A song coming in while the user looks at the history: the chosen song
+// stays chosen and where it was on the screen, and Ctrl+C copies it; the
+// columns fill the list without a scroll bar across. With nothing chosen at
+// the top of the list, the new song shows first.
+TEST_F(ListenerWindowTest, TheHistoryKeepsItsPlaceWhenASongComesIn) {
+  ListenHistory& history = app->state().listener.history;
+  for (int i = 0; i < 40; ++i)
+    history.Add({std::to_string(900 + i), std::string("旧歌 ").append(std::to_string(i)), "歌手",
+                 "专辑", "", 1000 + i, false});
+  station.QueueSongs({"1001", "1002"});
+  app->listener().ShowHistory();
+  auto* list = app->listener().historyWindow()->findChild<QTreeWidget*>();
+  ASSERT_NE(list, nullptr);
+  QApplication::processEvents();
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(list->header()->length(), list->viewport()->width());
+
+  // At the top with nothing chosen: the new song shows first.
+  Click(kNextButton);
+  ASSERT_EQ(list->topLevelItemCount(), 41);
+  EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("晴空之下"));
+
+  // Scrolled down, a song chosen.
+  list->verticalScrollBar()->setValue(6);
+  QTreeWidgetItem* chosen = list->topLevelItem(12);
+  list->setCurrentItem(chosen);
+  const QString title = chosen->text(0);
+  const QRect place = list->visualItemRect(chosen);
+  ASSERT_TRUE(list->viewport()->rect().contains(place));
+  Click(kNextButton);
+  ASSERT_EQ(list->topLevelItemCount(), 42);
+  ASSERT_NE(list->currentItem(), nullptr);
+  EXPECT_EQ(list->currentItem()->text(0), title);
+  EXPECT_EQ(list->visualItemRect(list->currentItem()), place);
+  EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("夜明けのうた"));
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QApplication::sendEvent(list, &copy);
+  EXPECT_EQ(app->desktop().Text(), title.toStdString() + " 歌手");
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+// The keyboard's ways to the right-click menu: the Menu key and Shift+F10,
+// at the control Tab has reached or at the window's centre. The menu pops
+// up and the key returns.
+TEST_F(ListenerWindowTest, TheMenuKeyAndShiftF10OpenTheRightClickMenu) {
+  QWidget* window = app->ui().window();
+  window->activateWindow();
+  QApplication::processEvents();
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    ControlId focus;
+  };
+  const Case cases[] = {
+      {"Menu at the window's centre", Qt::Key_Menu, Qt::NoModifier, Ui::kWindow},
+      {"Shift+F10 at the window's centre", Qt::Key_F10, Qt::ShiftModifier, Ui::kWindow},
+      {"Menu at the next button", Qt::Key_Menu, Qt::NoModifier, kNextButton},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* target = app->ui().widget(c.focus);
+    target->setFocus(Qt::TabFocusReason);
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent held(QEvent::KeyPress, c.key, c.mods, QString(), /*autorep=*/true);
+    QApplication::sendEvent(target, &held);  // a held key opens no second menu
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("listenerMenu"));
+    EXPECT_EQ(window->findChildren<QMenu*>(QStringLiteral("listenerMenu")).size(), 1);
+    EXPECT_EQ(menu->pos(), target->mapToGlobal(target->rect().center()));
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The Cookie dialog keeps the desktop's look (the window's style sheet made
+// its buttons flat and cramped), opens over the main window, modal to it,
+// with a field wide enough for its label, and Qt's own texts in Chinese.
+TEST_F(ListenerWindowTest, TheCookieDialogFitsItsTextsInChinese) {
+  ASSERT_TRUE(LoadToolkitTranslations());
+  app->commands().Submit(Command::AskForCookie);
+  QInputDialog* dialog = app->listener().cookieDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->parentWidget(), nullptr);
+  EXPECT_EQ(dialog->windowHandle()->transientParent(), app->ui().window()->windowHandle());
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  auto* field = dialog->findChild<QLineEdit*>();
+  auto* label = dialog->findChild<QLabel*>();
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(label, nullptr);
+  EXPECT_GE(field->width(), label->sizeHint().width());
+  EXPECT_GE(field->width(), 300);
+  QStringList texts;
+  const QPushButton plain(QStringLiteral("OK"));
+  for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+    texts << b->text().remove(QLatin1Char('&'));
+    EXPECT_GE(b->height(), plain.sizeHint().height());
+    EXPECT_GE(b->width(), b->sizeHint().width());
+  }
+  texts.sort();
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+  const QPoint centre = dialog->frameGeometry().center();
+  EXPECT_LE((centre - app->ui().window()->frameGeometry().center()).manhattanLength(), 2);
+  dialog->reject();
 }
 
 }  // namespace

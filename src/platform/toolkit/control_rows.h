@@ -54,12 +54,15 @@ struct ControlRow {
   ButtonStyle buttonStyle = ButtonStyle::Small;
   bool indicator = false;                     // picture box: the playing indicator's animation
   std::span<const std::string_view> items{};  // combo box
-  int selected = -1;                          // combo box
-  bool checked = false;                       // check box
-  std::int32_t pickerColour = 0;              // colour picker, 0x00BBGGRR
-  int range[2] = {0, 0};                      // slider minimum and maximum
-  int value = 0;                              // slider position
-  int period = 0;                             // timer: running from the start when > 0
+  // Combo box: items shown in the list that the user cannot choose (the
+  // separators); the arrows pass over them. The program may still select one.
+  std::span<const int> unchoosable{};
+  int selected = -1;              // combo box
+  bool checked = false;           // check box
+  std::int32_t pickerColour = 0;  // colour picker, 0x00BBGGRR
+  int range[2] = {0, 0};          // slider minimum and maximum
+  int value = 0;                  // slider position
+  int period = 0;                 // timer: running from the start when > 0
 };
 
 struct WindowLayout {

@@ -1,10 +1,13 @@
 #include "platform/toolkit/qt_colour_picker.h"
 
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+
+#include "platform/toolkit/qt_focus_ring.h"
 
 namespace orvane {
 
@@ -35,7 +38,7 @@ std::unique_ptr<QColorDialog> QtColourPicker::MakeDialog() const {
   // No parent widget: a style sheet passes to every widget below the one
   // that sets it, and a child cannot opt out.
   auto dialog = std::make_unique<QColorDialog>(FromWindowsColour(colour_));
-  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setWindowModality(Qt::WindowModal);
   dialog->winId();
   if (QWindow* own = window()->windowHandle()) dialog->windowHandle()->setTransientParent(own);
   // Centred over the main window, as a child dialog would open.
@@ -51,9 +54,17 @@ std::unique_ptr<QColorDialog> QtColourPicker::MakeDialog() const {
   return dialog;
 }
 
+QtColourPicker::~QtColourPicker() {
+  delete dialog_.data();
+}
+
+QColorDialog* QtColourPicker::openDialog() const {
+  return dialog_.data();
+}
+
+// The dialog opens and the click returns: the colour comes back when the user
+// gives it, not from an event loop of the dialog's own inside the click.
 void QtColourPicker::Choose() {
-  // Opened and left: the click returns at once (no event loop of the
-  // dialog's own), and the chosen colour comes back through its signal.
   if (dialog_) {
     dialog_->raise();
     dialog_->activateWindow();
@@ -68,8 +79,14 @@ void QtColourPicker::Choose() {
   dialog->open();
 }
 
-QtColourPicker::~QtColourPicker() {
-  delete dialog_.data();
+void QtColourPicker::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+    if (!event->isAutoRepeat()) click();
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void QtColourPicker::paintEvent(QPaintEvent*) {
@@ -81,6 +98,12 @@ void QtColourPicker::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(outer, 3, 3);
   p.setPen(Qt::NoPen);
   p.setBrush(FromWindowsColour(colour_));
+  if (hasFocus()) {
+    // The ring takes the swatch's frame, so the colour stays whole inside it.
+    p.drawRoundedRect(outer.adjusted(3, 3, -3, -3), 1, 1);
+    PaintFocusRing(p, QRectF(rect()), 3);
+    return;
+  }
   p.drawRoundedRect(outer.adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);
 }
 

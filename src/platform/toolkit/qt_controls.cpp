@@ -1,10 +1,15 @@
 #include "platform/toolkit/qt_controls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QWheelEvent>
 #include <array>
 
 #include "platform/toolkit/qt_colour_picker.h"
@@ -66,9 +71,68 @@ QWidget* MakePictureBox(const ControlRow& row, QWidget* parent) {
   return box;
 }
 
+// A drop-down list whose choice is made in its open list only: a choice
+// fires the list's event at once (the channel chooser switches the channel),
+// so what only moves along must not make one. On the closed list the arrows,
+// Page Up and Down, Home and End open the list at its choice, the wheel
+// passes, and typed letters go on to the window's keys. In the open list the
+// arrows move the highlight; Enter or a click chooses.
+class QtDropDown : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    // Ahead of the list's own filter, which would take a release over an
+    // item that cannot be chosen for the highlighted one.
+    view()->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && watched == view()->viewport()) {
+      const QModelIndex at =
+          view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+      if (at.isValid() && !(at.flags() & Qt::ItemIsEnabled)) return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+        if (mods != Qt::NoModifier && mods != Qt::AltModifier) break;
+        showPopup();
+        event->accept();
+        return;
+      case Qt::Key_Space:
+      case Qt::Key_F4:
+        break;
+      case Qt::Key_Escape:
+        event->ignore();  // the window's: it closes what is open
+        return;
+      default:
+        if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+            !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+          event->ignore();
+          return;
+        }
+        break;
+    }
+    QComboBox::keyPressEvent(event);
+  }
+  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
 QWidget* MakeComboBox(const ControlRow&, QWidget* parent) {
   // Made empty: FillComboBox gives it its list once the window is shown.
-  auto* combo = new QComboBox(parent);
+  auto* combo = new QtDropDown(parent);
   combo->setMaxVisibleItems(12);
   return combo;
 }
@@ -95,6 +159,11 @@ QWidget* MakeShapeBox(const ControlRow& row, QWidget* parent) {
 
 void FillComboBox(const ControlRow& row, QComboBox* combo) {
   for (std::string_view item : row.items) combo->addItem(Q(item));
+  if (auto* model = qobject_cast<QStandardItemModel*>(combo->model())) {
+    for (int index : row.unchoosable)
+      if (QStandardItem* item = model->item(index))
+        item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+  }
   combo->setCurrentIndex(row.selected);
 }
 

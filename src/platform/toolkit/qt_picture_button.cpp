@@ -6,6 +6,8 @@
 #include <QSvgRenderer>
 #include <algorithm>
 
+#include "platform/toolkit/qt_focus_ring.h"
+
 namespace orvane {
 
 QtPictureButton::QtPictureButton(QWidget* parent, const QString& svgResource,
@@ -54,18 +56,7 @@ void QtPictureButton::paintEvent(QPaintEvent*) {
   }
   QPainter p(this);
   p.drawPixmap(0, 0, pix);
-  if (hasFocus()) {
-    // The focus mark: a dotted ring in the accent's dark shade on a white
-    // halo, so it shows on the green buttons as on the white ones.
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Qt::NoBrush);
-    const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    const qreal radius = std::min(r.width(), r.height()) / 2;
-    p.setPen(QPen(Qt::white, 3));
-    p.drawRoundedRect(r, radius, radius);
-    p.setPen(QPen(QColor(0x0B, 0x7A, 0x55), 1.5, Qt::DotLine));
-    p.drawRoundedRect(r, radius, radius);
-  }
+  if (hasFocus()) PaintFocusRing(p, QRectF(rect()), std::min(width(), height()) / 2.0);
 }
 
 void QtPictureButton::enterEvent(QEnterEvent* event) {

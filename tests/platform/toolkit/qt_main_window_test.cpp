@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QWindow>
 #include <string>
 #include <vector>
 
@@ -542,7 +544,8 @@ TEST(QtColourPicker, DialogKeepsTheNormalLook) {
   ASSERT_NE(picker, nullptr);
   const std::unique_ptr<QColorDialog> dialog = picker->MakeDialog();
   EXPECT_EQ(dialog->parentWidget(), nullptr);
-  EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(dialog->windowHandle()->transientParent(), ui.window()->windowHandle());
   EXPECT_EQ(dialog->currentColor(), QColor(255, 0, 0));
   const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
   ASSERT_FALSE(buttons.isEmpty());
@@ -552,6 +555,31 @@ TEST(QtColourPicker, DialogKeepsTheNormalLook) {
     EXPECT_GE(b->sizeHint().height(), plain.sizeHint().height());
     EXPECT_EQ(b->font().pixelSize(), plain.font().pixelSize());
   }
+}
+
+// A click (or Enter once Tab has reached the swatch) opens the dialog and
+// returns at once; the colour comes back when the user gives it. A second
+// press raises the same dialog.
+TEST(QtColourPicker, TheDialogOpensWithoutHoldingTheClick) {
+  QtUi ui(MainWindowLayout());
+  ui.Show();
+  ui.SetLeft(kSettingsPanel, 182);
+  auto* picker = dynamic_cast<QtColourPicker*>(ui.widget(kTextColour2));
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(ui.Click(kTextColour2));  // returns: no event loop of the dialog's own
+  QColorDialog* dialog = picker->openDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  picker->setFocus(Qt::TabFocusReason);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(picker, &enter);
+  EXPECT_EQ(picker->openDialog(), dialog);
+  EXPECT_EQ(picker->colour(), 65535);
+  dialog->setCurrentColor(QColor(0, 0, 255));
+  dialog->accept();
+  EXPECT_EQ(picker->colour(), 0x00FF0000);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(picker->openDialog(), nullptr);
 }
 
 }  // namespace
