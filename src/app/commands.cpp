@@ -107,9 +107,6 @@ HeldKind HeldKindOf(Command command, int* key) {
     case Command::DockTick:
       *key = kDockTickKey;
       return HeldKind::Once;
-    case Command::ClosePopUps:
-      OnTidyPressed(ctx);
-      break;
     case Command::TipTick:
       *key = kTipTickKey;
       return HeldKind::Once;
