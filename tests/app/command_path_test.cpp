@@ -237,7 +237,8 @@ TEST_F(CommandPathTest, NextDuringASlowCoverWaitsItsTurnAndTheProgramStillCloses
   UntilCoverAsked(covers);
   EXPECT_TRUE(app->lane().busy()) << "the click's handler has the thread";
   app->commands().Submit(Command::Next);
-  EXPECT_EQ(app->commands().held(), 1u) << "held, not run inside the click";
+  // Held (a timer's tick may wait beside it), not run inside the click.
+  EXPECT_GE(app->commands().held(), 1u);
   Settle();
 
   EXPECT_EQ(station.Requests(Endpoint::Playlist).size() - before, 4u)
@@ -309,7 +310,8 @@ TEST_F(CommandPathTest, ListenerItemsClickedDuringASongChangeRunAfterIt) {
     UntilCoverAsked(covers);
     ASSERT_TRUE(app->lane().busy());
     door.heart();
-    EXPECT_EQ(app->commands().held(), 1u) << "held, not run inside the click";
+    // Held (a timer's tick may wait beside it), not run inside the click.
+    EXPECT_GE(app->commands().held(), 1u);
     EXPECT_FALSE(app->state().radio.heart());
     Settle();
 
