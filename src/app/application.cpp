@@ -27,6 +27,7 @@
 #include "platform/desktop/qt_desktop.h"
 #include "platform/formats/network_address.h"
 #include "platform/formats/atomic_file.h"
+#include "platform/formats/bounded_copy.h"
 #include "platform/formats/profile_file.h"
 #include "platform/formats/settings_location.h"
 #include "platform/media/mpv_media_control.h"
@@ -63,8 +64,10 @@ Application::Application(ApplicationOptions options) : options_(std::move(option
   const SettingsEnvironment env = ProcessSettingsEnvironment();
   settingsDirectory_ = ChooseSettingsDirectory(options_.runDirectory, env);
   historyDirectory_ = ChooseHistoryDirectory(options_.runDirectory, settingsDirectory_, env);
-  // What a save of gcsz.ini killed in an earlier run left beside it.
+  // What a save of gcsz.ini killed in an earlier run left beside it, and the
+  // copies of a browser's cookie files a killed sign-in left behind.
   RemoveStaleSaves(settingsPath(), kSettingsFileMode);
+  RemoveStaleImportCopies(ImportScratchRoot());
 }
 
 Application::~Application() {

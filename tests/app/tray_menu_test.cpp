@@ -104,7 +104,7 @@ TEST_F(TrayMenuTest, ListenerItemsFollowTheSignIn) {
     return texts;
   };
   EXPECT_EQ(shown(), (std::vector<std::string>{"未登录", "本地收藏 (F)", "不再播放 (D)", "最近播放…",
-                                               "从 Firefox 导入登录", "粘贴登录 Cookie"}));
+                                               "从浏览器导入登录", "粘贴登录 Cookie"}));
   ASSERT_TRUE(SignInWithCookieText(app->context(), "dbcl2=\"69000001:Xq3v9LxS8gA\""));
   EXPECT_EQ(shown(), (std::vector<std::string>{"已登录：69000001", "红心 (F)", "不再播放 (D)",
                                                "最近播放…", "退出登录"}));

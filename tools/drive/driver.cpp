@@ -212,6 +212,8 @@ void Driver::Action(const std::vector<std::string>& w, const std::string& line) 
   const std::string& name = w[1];
   if (name == "sign-in-firefox" && w.size() == 2) {
     commands.Submit(Command::SignInFromFirefox);
+  } else if (name == "sign-in-browser" && w.size() == 2) {
+    commands.Submit(Command::SignInFromBrowser);
   } else if (name == "sign-in-paste" && w.size() >= 3) {
     // Everything after the action's name, blanks included: a Cookie header
     // has them. It comes as the Cookie dialog's text would.
