@@ -120,6 +120,12 @@ start_relay() {  # start_relay DELAY_MS
 
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
 
+# What the sink heard in the same window, for a click that found no sound.
+heard() {  # heard FROM_US
+  awk -v from="$1" -v until="$(($1 + (settle_ms + 1500) * 1000))" '
+    $1 == "sound" && $2 >= from && $2 <= until {printf "%s%s@+%.0fms", n++ ? "," : "", $3, ($2 - from) / 1000}' "$work/sounds"
+}
+
 # The first sound of TONE in [FROM_US, FROM_US + settle + 1.5 s], in ms from FROM_US.
 first_sound() {  # first_sound FROM_US TONE
   awk -v from="$1" -v tone="$2" -v until="$(($1 + (settle_ms + 1500) * 1000))" '
@@ -146,13 +152,14 @@ if [[ $(printf '%s\n' "${tone_of[@]}" | grep -c .) -ne ${#tone_of[@]} ||
 fi
 tone_of_url() { local f=${1##*/}; [[ -n $f ]] && echo "${tone_of[$f]:-0}" || echo 0; }
 
-mapfile -t mpv_options < <(python3 bench/mpv_options.py src/platform/media/mpv_media_control_options.cpp 2>/dev/null)
-echo "mpv: ${#mpv_options[@]} options from the program's source, sound through ALSA's default as the program's"
+mapfile -t mpv_options < <(python3 bench/mpv_options.py src/platform/media/mpv_media_control_options.cpp 2>"$work/options.err")
+echo "mpv: ${#mpv_options[@]} options from the program's source, sound through ALSA's default as the program's;" \
+  "left at mpv's own: $(sed -nE 's/.*(computed|condition), left to the bench: ([a-z-]+).*/\2/p' "$work/options.err" | paste -sd' ')"
 
 # One run of the program. Sets `clicked` to lines "KIND MS URL" (MS "-" when
 # not counted, with the reason after the URL).
 program_run() {
-  local dir to_drive pid n=0 prev url t0 ms shown line
+  local dir to_drive pid n=0 prev url t0 ms shown line why
   dir=$(mktemp -d "$work/run.XXXX")
   mkfifo "$dir/in"
   ip netns exec "$client_ns" "$drive" --display --audio --service "http://127.0.0.1:$port" \
@@ -196,7 +203,9 @@ program_run() {
       clicked+="$kind - $url same-tone-as-before"$'\n'
     else
       ms=$(first_sound "$t0" "$(tone_of_url "$url")")
-      clicked+="$kind $ms $url"$'\n'
+      why=""
+      [[ $ms == - ]] && why="no-$(tone_of_url "$url")-Hz-sound;heard:$(heard "$t0")"
+      clicked+="$kind $ms $url $why"$'\n'
     fi
     prev=$url
   done
@@ -234,7 +243,7 @@ for round in $(seq "$rounds"); do
         continue
       fi
       [[ $kind == first ]] && firsts[$delay]+="$ms " || playing[$delay]+="$ms "
-      line+=" $ms"
+      line+=" $ms(${url##*/})"
       [[ $kind == first ]] && line+=", while playing"
     done <<<"$clicked"
     line+=" ms; mpv cold"

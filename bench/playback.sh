@@ -92,8 +92,9 @@ PY
 # 2. SECONDS of playback with the overlay shown, REPS times, and as often the
 # floors. mpv plays the station's songs in the order the station gives them
 # (one round of its round robin), as the program hears them.
-mapfile -t mpv_options < <(python3 bench/mpv_options.py src/platform/media/mpv_media_control_options.cpp)
-echo "mpv floor: ${#mpv_options[@]} options from the program's source, and --ao=null as the driver's null audio"
+mapfile -t mpv_options < <(python3 bench/mpv_options.py src/platform/media/mpv_media_control_options.cpp 2>"$work/options.err")
+echo "mpv floor: ${#mpv_options[@]} options from the program's source, and --ao=null as the driver's null audio;" \
+  "left at mpv's own: $(sed -nE 's/.*(computed|condition), left to the bench: ([a-z-]+).*/\2/p' "$work/options.err" | paste -sd' ')"
 mapfile -t songs_urls < <(python3 - "$service" <<'PY'
 import json, sys, urllib.request
 seen, urls = set(), []
