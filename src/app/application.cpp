@@ -23,6 +23,7 @@
 #include "core/window_metrics.h"
 #include "http/http_request.h"
 #include "lyrics/lyric_settings.h"
+#include "lyrics/lyric_tick.h"
 #include "overlay/lyrics_window.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/formats/network_address.h"
@@ -135,6 +136,8 @@ void Application::Start() {
   lookFollower_ = state_.radio.Follow([&ctx](unsigned changes) {
     if (changes & kPlayChanged) ShowPlaybackLook(ctx);
   });
+  // A song's first line is due with its first sound, not at the next period.
+  lyricStartFollower_ = TickSoonOnSongStarts(ctx);
   ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this, &ctx] {
     // The closing handler saves the settings; then the message loop ends.
     // A handler that was waiting is called off: it does not go on against
@@ -214,6 +217,7 @@ void Application::ExitRoutine() {
   ShutDownTransferLoop();
   StopAllWorkers();
   if (lookFollower_) state_.radio.Unfollow(lookFollower_);
+  if (lyricStartFollower_) state_.radio.Unfollow(lyricStartFollower_);
   if (serviceEndedFollower_) state_.radio.Unfollow(serviceEndedFollower_);
   listener_.reset();
   session_.reset();

@@ -90,6 +90,7 @@ class Application {
   std::unique_ptr<ListenerWindow> listener_;
   std::function<void(bool)> onClosing_;
   int lookFollower_ = 0;
+  int lyricStartFollower_ = 0;
   int serviceEndedFollower_ = 0;
   bool closed_ = false;
   int raises_ = 0;

@@ -1,6 +1,7 @@
 #include "lyrics/lyric_tick.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/control_ids.h"
@@ -33,8 +34,13 @@ void ShowLyricStatus(Context& ctx, std::string_view status) {
   if (ctx.state.lyricsWindow) ctx.state.lyricsWindow->SetText(status);
 }
 
-void ShowPlayback(Context& ctx, const MediaPlayer& player) {
-  const int position = WholeSeconds(player.GetPosition());
+bool HasTimedLines(const CurrentSong& song) {
+  return !song.lyricResponse.empty() && song.lyricResponse != kNoMatch &&
+         ContainsText(song.lyricResponse, "[");
+}
+
+void ShowPlayback(Context& ctx, const MediaPlayer& player, double reading) {
+  const int position = WholeSeconds(reading);
   const int duration = WholeSeconds(player.GetDuration());
   ctx.ui.SetCaption(kTimeLabel, MediaPlayer::SecondsToText(position) + " | " +
                                     MediaPlayer::SecondsToText(duration));
@@ -47,6 +53,34 @@ void ShowPlayback(Context& ctx, const MediaPlayer& player) {
   if (!ContainsText(song.lyricResponse, "[")) {
     ShowLyricStatus(ctx, song.lyricText == kNoLyric ? kNoLyric : kNotScrollable);
   }
+}
+
+// The next whole second's line is due when the player reaches that second,
+// which may come well before the next period: the tick is asked for then.
+void TickAtNextLine(Context& ctx, double reading) {
+  const CurrentSong& song = ctx.state.currentSong;
+  if (!std::isfinite(reading) || reading < 0 || !HasTimedLines(song)) return;
+  const int next = WholeSeconds(reading) + 1;
+  if (next >= kMaxTickSeconds) return;
+  if (FindLyricLine(song.lyricResponse, MediaPlayer::SecondsToText(next)).empty()) return;
+  // A hair under a whole millisecond is that millisecond (20.3 s: 700 ms to go).
+  const double ms = std::ceil((next - reading) * 1000.0 - 1e-6);
+  ctx.ui.TickOnceIn(kLyricTimer, static_cast<int>(ms) + kPastTheSecondMs);
+}
+
+// Polls while a song loads are counted per song: a stream that stalls is
+// left to the period.
+struct LoadPolls {
+  const RadioState* radio = nullptr;
+  std::uint64_t song = 0;
+  int taken = 0;
+};
+LoadPolls gLoadPolls;
+
+bool TakeLoadPoll(const RadioState& radio) {
+  if (gLoadPolls.radio != &radio || gLoadPolls.song != radio.songSerial())
+    gLoadPolls = LoadPolls{&radio, radio.songSerial(), 0};
+  return gLoadPolls.taken++ < kLoadPollsMax;
 }
 
 }  // namespace
@@ -79,8 +113,24 @@ Task<void> LyricTick(Context& ctx, RetryClock::time_point now) {
   if (state == kPlayStatePlaying) {
     NoteSongPlaying(ctx);
     ctx.state.radio.SetLength(player->GetDuration());
-    ShowPlayback(ctx, *player);
+    const double reading = player->GetPosition();
+    ShowPlayback(ctx, *player, reading);
+    // Replaces the sooner tick a song's start asked for: this one has come.
+    ctx.ui.TickOnceIn(kLyricTimer, -1);
+    TickAtNextLine(ctx, reading);
+    co_return;
   }
+  // Loading, or waiting for data: the first sound may come any moment.
+  if ((state == kPlayStateTransitioning || state == kPlayStateBuffering) &&
+      HasTimedLines(ctx.state.currentSong) && TakeLoadPoll(ctx.state.radio))
+    ctx.ui.TickOnceIn(kLyricTimer, kLoadPollMs);
+}
+
+int TickSoonOnSongStarts(Context& ctx) {
+  return ctx.state.radio.Follow([&ctx](unsigned changes) {
+    if ((changes & (kSongChanged | kPlayChanged)) && ctx.state.radio.songOn())
+      ctx.ui.TickOnceIn(kLyricTimer, kLoadPollMs);
+  });
 }
 
 }  // namespace orvane

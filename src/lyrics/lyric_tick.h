@@ -22,6 +22,22 @@ int WholeSeconds(double seconds);
 int ProgressWidth(int position, int duration);
 
 // The tick at `now` (the clock is the caller's, so tests drive the real tick).
+// Beside the period, the tick asks for itself once more where a line is due
+// before the next period would come: while the song plays, just after the
+// next whole second that has a line; while it loads, every kLoadPollMs (for
+// at most kLoadPollsMax polls a song), so its first line shows with its
+// first sound.
 Task<void> LyricTick(Context& ctx, RetryClock::time_point now);
+
+inline constexpr int kLoadPollMs = 40;
+inline constexpr int kLoadPollsMax = 150;
+// How far past a line's second its tick is asked for, so that the player's
+// position has reached the second when the tick reads it.
+inline constexpr int kPastTheSecondMs = 2;
+
+// A song put on, or a paused song going on, asks for a tick soon rather than
+// at the next period: its line may be due at once. Returns the follower's id
+// for RadioState::Unfollow.
+int TickSoonOnSongStarts(Context& ctx);
 
 }  // namespace orvane

@@ -20,6 +20,12 @@ namespace {
 const char* const kLyric = "{\"lyric\":\"[00:21.00]first line" LE "[01:05.37]second line" LE
                            "\",\"name\":\"Song\",\"sid\":\"1\"}";
 
+RadioSong SongNumbered(const std::string& sid) {
+  RadioSong song;
+  song.sid = sid;
+  return song;
+}
+
 struct LyricTickTest : ::testing::Test {
   SongRig rig;
   void SetUp() override {
@@ -97,6 +103,118 @@ TEST_F(LyricTickTest, BeforeTheFirstStampKeepsTitleAndArtist) {
   Tick();
   EXPECT_EQ(rig.c(kLyricLabel).caption, "Title - Artist");
   EXPECT_TRUE(rig.overlay->texts.empty());
+}
+
+TEST_F(LyricTickTest, AsksForItselfJustPastTheNextLinesSecond) {
+  struct Case {
+    const char* name;
+    double position;
+    int onceInMs;  // -1: nothing asked beside the period
+  };
+  const Case cases[] = {
+      {"a line at the next second", 20.3, 700 + kPastTheSecondMs},
+      {"a millisecond before it", 20.999, 1 + kPastTheSecondMs},
+      {"its fraction is not waited for", 64.5, 500 + kPastTheSecondMs},
+      {"no line at the next second", 21.4, -1},
+      {"after the last line", 70.0, -1},
+  };
+  for (const Case& c : cases) {
+    rig.c(kLyricTimer).onceInMs = -1;
+    Playing(c.position, 221.0);
+    Tick();
+    EXPECT_EQ(rig.c(kLyricTimer).onceInMs, c.onceInMs) << c.name;
+  }
+
+  // The tick so asked shows the line a tick in that second shows, never
+  // sooner: a reading still short of the second asks again.
+  SongRig r;
+  r.LoadSomething();
+  r.ui.SetPeriod(kLyricTimer, 500);
+  r.state.currentSong.lyricResponse = kLyric;
+  r.ui.SetCaption(kLyricLabel, "Title - Artist");
+  r.media->state = kPlayStatePlaying;
+  r.media->duration = 221;
+  for (double position : {20.9995, 21.002}) {
+    r.media->position = position;
+    RunNow(LyricTick(r.ctx, RetryClock::now()));
+  }
+  EXPECT_EQ(r.c(kLyricLabel).caption, "first line");
+  EXPECT_EQ(r.overlay->texts, std::vector<std::string>{"first line"});
+  EXPECT_EQ(r.c(kLyricTimer).onceInMs, -1);
+  EXPECT_EQ(r.c(kLyricTimer).period, 500);
+  EXPECT_EQ(r.c(kLyricTimer).periodWrites, 1);  // the period itself untouched
+}
+
+TEST_F(LyricTickTest, PollsWhileTheSongLoadsSoItsFirstLineComesWithItsSound) {
+  const int loading[] = {kPlayStateTransitioning, kPlayStateBuffering};
+  for (int state : loading) {
+    SongRig r;
+    r.LoadSomething();
+    r.ui.SetPeriod(kLyricTimer, 500);
+    r.state.currentSong.lyricResponse = kLyric;
+    r.media->state = state;
+    RunNow(LyricTick(r.ctx, RetryClock::now()));
+    EXPECT_EQ(r.c(kLyricTimer).onceInMs, kLoadPollMs) << state;
+  }
+  // Nothing to show at the first sound, or the player at rest: no polls.
+  struct Case {
+    const char* name;
+    int state;
+    std::string response;
+  };
+  const Case quiet[] = {
+      {"untimed lyric", kPlayStateBuffering, "{\"lyric\":\"la la\",\"name\":\"x\"}"},
+      {"no lyric", kPlayStateTransitioning, ""},
+      {"paused", kPlayStatePaused, kLyric},
+  };
+  for (const Case& c : quiet) {
+    SongRig r;
+    r.LoadSomething();
+    r.ui.SetPeriod(kLyricTimer, 500);
+    r.state.currentSong.lyricResponse = c.response;
+    r.media->state = c.state;
+    RunNow(LyricTick(r.ctx, RetryClock::now()));
+    EXPECT_EQ(r.c(kLyricTimer).onceInMs, -1) << c.name;
+  }
+
+  // A stream that stalls is left to the period after so many polls; the
+  // next song polls again.
+  SongRig r;
+  r.LoadSomething();
+  r.ui.SetPeriod(kLyricTimer, 500);
+  r.state.currentSong.lyricResponse = kLyric;
+  r.media->state = kPlayStateBuffering;
+  r.state.radio.StartSong(SongNumbered("1"));
+  for (int poll = 0; poll < kLoadPollsMax; ++poll) {
+    r.c(kLyricTimer).onceInMs = -1;
+    RunNow(LyricTick(r.ctx, RetryClock::now()));
+    ASSERT_EQ(r.c(kLyricTimer).onceInMs, kLoadPollMs) << poll;
+  }
+  r.c(kLyricTimer).onceInMs = -1;
+  RunNow(LyricTick(r.ctx, RetryClock::now()));
+  EXPECT_EQ(r.c(kLyricTimer).onceInMs, -1);
+  r.state.radio.StartSong(SongNumbered("2"));
+  RunNow(LyricTick(r.ctx, RetryClock::now()));
+  EXPECT_EQ(r.c(kLyricTimer).onceInMs, kLoadPollMs);
+}
+
+TEST_F(LyricTickTest, ASongPutOnOrGoingOnAgainAsksForATickSoon) {
+  const int follower = TickSoonOnSongStarts(rig.ctx);
+  RadioState& radio = rig.state.radio;
+  radio.StartSong(SongNumbered("1"));
+  EXPECT_EQ(rig.c(kLyricTimer).onceInMs, kLoadPollMs);
+  rig.c(kLyricTimer).onceInMs = -1;
+  radio.Pause();
+  EXPECT_EQ(rig.c(kLyricTimer).onceInMs, -1);
+  radio.Continue();
+  EXPECT_EQ(rig.c(kLyricTimer).onceInMs, kLoadPollMs);
+
+  // The tick that finds the song playing takes the place of the one asked:
+  // with no line due at the next second, nothing more is asked.
+  Playing(21.5, 221);
+  Tick();
+  EXPECT_EQ(rig.c(kLyricTimer).onceInMs, -1);
+  radio.Unfollow(follower);
 }
 
 TEST_F(LyricTickTest, DurationAndPositionEdges) {

@@ -106,6 +106,9 @@ void FakeUi::SetPeriod(ControlId n, int ms) {
   c.period = ms;
   if (ms > 0) ++c.periodWrites;
 }
+void FakeUi::TickOnceIn(ControlId n, int ms) {
+  control(n).onceInMs = ms < 0 ? -1 : ms;
+}
 int FakeUi::SliderPosition(ControlId n) const {
   auto c = find(n);
   return c ? c->slider : 0;

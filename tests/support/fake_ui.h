@@ -26,6 +26,7 @@ class FakeUi : public Ui {
     bool animation = false;
     int period = 0;
     int periodWrites = 0;  // how often the period was started anew
+    int onceInMs = -1;     // the last TickOnceIn not fired or called off; -1 none
     int slider = 0, sliderMin = 1, sliderMax = 100;
     int selected = -1;
     std::vector<std::string> items;
@@ -64,6 +65,7 @@ class FakeUi : public Ui {
   void SetAnimationRunning(ControlId name, bool running) override;
   int Period(ControlId name) const override;
   void SetPeriod(ControlId name, int ms) override;
+  void TickOnceIn(ControlId name, int ms) override;
   int SliderPosition(ControlId name) const override;
   void SetSliderPosition(ControlId name, int position) override;
   int SelectedItem(ControlId name) const override;

@@ -23,6 +23,7 @@ bool IsHttpUrl(std::string_view url) {
 
 }  // namespace
 
+using mpv_parts::Clock;
 using mpv_parts::Phase;
 using mpv_parts::kUntracked;
 
@@ -94,6 +95,7 @@ void MpvMediaControl::Play() {
   }
   if (m.phase == Phase::kNothing || m.phase == Phase::kFailed) return;
   int no = 0;
+  if (m.pause) m.positionAt = Clock::now();  // it stood still until now
   m.pause = false;
   Mpv().set_property_async(m.mpv, kUntracked, "pause", MPV_FORMAT_FLAG, &no);
 }
@@ -104,6 +106,12 @@ void MpvMediaControl::Pause() {
   std::lock_guard lock(m.mu);
   if (m.phase != Phase::kLoading && !m.FileOpen()) return;
   int yes = 1;
+  if (!m.pause) {
+    // It stands still where it is now, not where libmpv last said.
+    const Clock::time_point now = Clock::now();
+    m.position = m.Reading(now);
+    m.positionAt = now;
+  }
   m.pause = true;
   Mpv().set_property_async(m.mpv, kUntracked, "pause", MPV_FORMAT_FLAG, &yes);
 }
@@ -119,9 +127,7 @@ void MpvMediaControl::Stop() {
 
 double MpvMediaControl::Position() const {
   std::lock_guard lock(impl_->mu);
-  const Phase p = impl_->phase;
-  return (p == Phase::kOpened || p == Phase::kRunning || p == Phase::kEnded) ? impl_->position
-                                                                             : 0.0;
+  return impl_->Reading(Clock::now());
 }
 
 void MpvMediaControl::SetPosition(double seconds) {
@@ -131,6 +137,8 @@ void MpvMediaControl::SetPosition(double seconds) {
   if (!m.FileOpen()) return;
   seconds = std::max(0.0, seconds);
   m.position = seconds;
+  m.positionAt = Clock::now();
+  m.lastReading = seconds;
   Mpv().set_property_async(m.mpv, kUntracked, "time-pos", MPV_FORMAT_DOUBLE, &seconds);
 }
 

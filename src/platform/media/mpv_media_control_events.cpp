@@ -67,7 +67,10 @@ void MpvMediaControl::Impl::OnEvent(const mpv_event& e) {
       }
       break;
     case MPV_EVENT_PLAYBACK_RESTART:
-      if (FileOpen() && entryStarted) phase = Phase::kRunning;
+      if (FileOpen() && entryStarted) {
+        phase = Phase::kRunning;
+        positionAt = Clock::now();
+      }
       break;
     case MPV_EVENT_END_FILE:
       OnEndFile(*static_cast<const mpv_event_end_file*>(e.data));
@@ -131,6 +134,8 @@ void MpvMediaControl::Impl::OnProperty(std::uint64_t id, const mpv_event_propert
   auto real = [&] { return *static_cast<double*>(p.data); };
   switch (id) {  // properties of the player, whatever is loaded
     case kPause:
+      // The song stood still until now: it plays on from here.
+      if (pause != flag()) positionAt = Clock::now();
       pause = flag();
       return;
     case kVolume:
@@ -153,7 +158,10 @@ void MpvMediaControl::Impl::OnProperty(std::uint64_t id, const mpv_event_propert
   if (!OurFileActive()) return;
   switch (id) {
     case kTimePos:
-      if (has && p.format == MPV_FORMAT_DOUBLE) position = std::max(0.0, real());
+      if (has && p.format == MPV_FORMAT_DOUBLE) {
+        position = std::max(0.0, real());
+        positionAt = Clock::now();
+      }
       break;
     case kDuration:
       if (has && p.format == MPV_FORMAT_DOUBLE) duration = real();
@@ -168,6 +176,7 @@ void MpvMediaControl::Impl::OnProperty(std::uint64_t id, const mpv_event_propert
     case kPausedForCache: {
       bool now = flag();
       if (now && !pausedForCache && phase == Phase::kRunning) ++bufferingCount;
+      if (now != pausedForCache) positionAt = Clock::now();
       pausedForCache = now;
       break;
     }
@@ -177,6 +186,7 @@ void MpvMediaControl::Impl::OnProperty(std::uint64_t id, const mpv_event_propert
             std::clamp<std::int64_t>(*static_cast<std::int64_t*>(p.data), 0, 100));
       break;
     case kSeeking:
+      if (seeking != flag()) positionAt = Clock::now();
       seeking = flag();
       break;
     default:

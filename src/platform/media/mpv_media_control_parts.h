@@ -7,6 +7,7 @@
 
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -110,6 +111,13 @@ struct MpvMediaControl::Impl {
   int playCount = 1;
 
   double position = 0;
+  // When libmpv last told the position. It tells it as it hands audio on,
+  // every 50 to 100 ms; in between the song plays on, so a reading while
+  // playing adds the time since, up to kPositionAheadMax.
+  Clock::time_point positionAt{};
+  // The last reading given: one a later report corrects by a little never
+  // steps back (a line of the lyric would show twice).
+  mutable double lastReading = 0;
   double duration = 0;
   double bitrate = 0;
   int cacheFill = 0;
@@ -143,8 +151,25 @@ struct MpvMediaControl::Impl {
     return kPlayStateUndefined;
   }
 
+  // The position now, as a reading: see positionAt.
+  double Reading(Clock::time_point now) const {
+    if (phase != Phase::kOpened && phase != Phase::kRunning && phase != Phase::kEnded) return 0.0;
+    double p = position;
+    if (Code() == kPlayStatePlaying && positionAt != Clock::time_point{}) {
+      const double since = std::chrono::duration<double>(now - positionAt).count();
+      p += std::clamp(since, 0.0, kPositionAheadMax);
+      if (duration > 0) p = std::min(p, std::max(duration, position));
+    }
+    if (p < lastReading && lastReading - p <= kPositionAheadMax) p = lastReading;
+    lastReading = p;
+    return p;
+  }
+  static constexpr double kPositionAheadMax = 0.25;
+
   void ResetMedia() {
     position = duration = bitrate = 0;
+    positionAt = {};
+    lastReading = 0;
     cacheFill = 0;
     bufferingCount = 0;
     pausedForCache = seeking = false;
@@ -208,6 +233,8 @@ struct MpvMediaControl::Impl {
     entry = -1;
     entryStarted = false;
     position = 0;
+    positionAt = {};
+    lastReading = 0;
     const char* args[] = {"stop", nullptr};
     Mpv().command_async(mpv, mpv_parts::kUntracked, args);
   }

@@ -139,6 +139,7 @@ QtUi::~QtUi() {
   // Timers and widgets go with the window; no handler runs from here on.
   for (Entry* e : order_) {
     if (e->timer) e->timer->stop();
+    if (e->once) e->once->stop();
     e->handlers = {};
   }
   windowHandlers_ = {};
@@ -215,6 +216,7 @@ void QtUi::OnClose() {
   for (Entry* e : order_)
     if (e->timer) {
       e->timer->stop();
+      if (e->once) e->once->stop();
       e->period = 0;
     }
 }

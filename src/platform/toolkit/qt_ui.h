@@ -74,6 +74,7 @@ class QtUi : public Ui {
   void SetAnimationRunning(ControlId name, bool running) override;
   int Period(ControlId name) const override;
   void SetPeriod(ControlId name, int ms) override;
+  void TickOnceIn(ControlId name, int ms) override;
   int SliderPosition(ControlId name) const override;
   void SetSliderPosition(ControlId name, int position) override;
   int SelectedItem(ControlId name) const override;

@@ -33,6 +33,7 @@ struct QtUi::Entry {
   std::string name;
   QWidget* widget = nullptr;  // null for timers
   QTimer* timer = nullptr;
+  QTimer* once = nullptr;  // TickOnceIn's, made with its first use
   int period = 0;
   bool itemsPending = false;  // a combo box whose list is not given yet
   std::array<std::function<void()>, kUiEventKinds> handlers;

@@ -221,6 +221,22 @@ void QtUi::SetPeriod(ControlId name, int ms) {
     e->timer->start(ms);
 }
 
+void QtUi::TickOnceIn(ControlId name, int ms) {
+  Entry* e = Find(name);
+  if (!e || !e->timer) return;
+  if (ms < 0) {
+    if (e->once) e->once->stop();
+    return;
+  }
+  if (!e->once) {
+    e->once = new QTimer(window_.get());
+    e->once->setSingleShot(true);
+    e->once->setTimerType(Qt::PreciseTimer);
+    QObject::connect(e->once, &QTimer::timeout, window_.get(), [this, e] { Fire(e, UiEvent::Tick); });
+  }
+  e->once->start(ms);
+}
+
 int QtUi::SliderPosition(ControlId name) const {
   const Entry* e = Find(name);
   auto* slider = e ? dynamic_cast<QSlider*>(e->widget) : nullptr;

@@ -87,6 +87,11 @@ class Ui {
   // one starts the timer anew; writing the current value changes nothing.
   virtual int Period(ControlId name) const = 0;
   virtual void SetPeriod(ControlId name, int ms) = 0;
+  // The timer's periodic event once more, `ms` from now on a precise clock,
+  // beside its period: the period and the timer's next deadline stay as they
+  // are. A later call replaces one not yet fired; a negative `ms` calls it
+  // off. Whoever handles the event decides whether a stopped timer's counts.
+  virtual void TickOnceIn(ControlId /*name*/, int /*ms*/) {}
 
   // Slider position, kept within the slider's range.
   virtual int SliderPosition(ControlId name) const = 0;

@@ -110,6 +110,26 @@ TEST_F(MpvMediaControlTest, PlaysPausesResumesAndReportsTheEndOnce) {
   EXPECT_EQ(control.StatusText(), "Stopped");
 }
 
+TEST_F(MpvMediaControlTest, ThePositionGoesOnBetweenLibmpvsReports) {
+  // libmpv tells the position as it hands audio on, 50 to 100 ms apart: a
+  // reading in between goes on with the song and never steps back.
+  control.SetUrl(AudioUrl());
+  ASSERT_TRUE(WaitUntilPlaying());
+  ASSERT_TRUE(WaitFor([&] { return control.Position() > 0.2; }));
+  std::set<double> seen;
+  double last = control.Position();
+  bool backwards = false;
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(5ms);
+    const double now = control.Position();
+    backwards = backwards || now < last;
+    last = now;
+    seen.insert(now);
+  }
+  EXPECT_FALSE(backwards);
+  EXPECT_GT(seen.size(), 20u);  // libmpv's own reports: 3 to 6 in these 300 ms
+}
+
 TEST_F(MpvMediaControlTest, VolumeAndMuteReadBack) {
   control.SetUrl(AudioUrl());
   control.SetVolume(37);
