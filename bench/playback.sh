@@ -20,6 +20,8 @@
 #
 #   bench/playback.sh [BUILD_DIR] [SECONDS] [SONGS]
 #   REPS=5 bench/playback.sh          (REPS turns of each subject, default 3)
+#   BASELINE=/path/to/other/build bench/playback.sh   another build of the
+#                                     program on X11 in the same rounds
 #
 # CPU is user + system time of every thread, ended ones included, to the
 # nanosecond: the driver's `stats` (getrusage) for the program, the process
@@ -36,6 +38,8 @@ seconds=${2:-60}
 songs=${3:-15}
 reps=${REPS:-3}
 drive=$build/tools/drive/orvane-drive
+baseline_drive=${BASELINE:+$BASELINE/tools/drive/orvane-drive}
+[[ -z $baseline_drive || -x $baseline_drive ]] || { echo "playback: no $baseline_drive" >&2; exit 1; }
 for f in "$drive" "$build/tools/station/orvane-station" "$build/bench/floor_indicator" \
   "$build/bench/cpu_clock"; do
   [[ -x $f ]] || { echo "playback: no $f (build the targets orvane-drive orvane-station floor_indicator cpu_clock)" >&2; exit 1; }
@@ -65,7 +69,7 @@ drive_script() {  # drive_script SCRIPT [DRIVER OPTIONS...]
   dir=$(mktemp -d "$work/run.XXXX")
   printf '%s' "$1" >"$dir/script"
   shift
-  "$drive" "$@" --service "$service" --run-dir "$dir" <"$dir/script" >"$dir/out" 2>/dev/null &
+  "${DRIVE:-$drive}" "$@" --service "$service" --run-dir "$dir" <"$dir/script" >"$dir/out" 2>/dev/null &
   owned $!
   reap $!
   out=$dir/out
@@ -111,9 +115,10 @@ PY
 echo "songs: ${#songs_urls[@]} in the station's round"
 
 # Sets `result` to "CPU% peakMB settledMB", or to why the run is refused.
-program_run() {  # program_run x11|offscreen
-  local where=()
-  [[ $1 == x11 ]] && where=(--display)
+program_run() {  # program_run x11|offscreen|baseline
+  local where=() DRIVE=$drive
+  [[ $1 == x11 || $1 == baseline ]] && where=(--display)
+  [[ $1 == baseline ]] && DRIVE=$baseline_drive
   drive_script "$(printf 'click next\nclick desktop-lyrics\nwait 2000\ndump\nstats\nwait %d\nstats\ndump\nclose\n' "$((seconds * 1000))")" \
     "${where[@]}"
   result=$(python3 - "$out" "$seconds" <<'PY'
@@ -162,6 +167,7 @@ floor_run() {
 
 declare -A cpus peaks settled
 subjects=(x11 offscreen floors)
+[[ -n $baseline_drive ]] && subjects=(x11 baseline offscreen floors)
 for rep in $(seq "$reps"); do
   k=$(( (rep - 1) % ${#subjects[@]} ))
   order=("${subjects[@]:k}" "${subjects[@]:0:k}")
@@ -192,14 +198,14 @@ echo "load at the end: $(load)"
 fc=$(median <<<"${cpus[mpv]:-}"); fd=$(median <<<"${cpus[mpvd]:-}")
 fp=$(median <<<"${peaks[mpv]:-}"); fs=$(median <<<"${settled[mpv]:-}")
 printf '%-24s %9s %9s %9s  %-20s %s\n' figure program mpv mpv+d "ratio/difference" goal
-for where in x11 offscreen; do
+for where in x11 offscreen ${baseline_drive:+baseline}; do
   pc=$(median <<<"${cpus[$where]:-}"); pp=$(median <<<"${peaks[$where]:-}"); ps=$(median <<<"${settled[$where]:-}")
   awk -v w="$where" -v pc="$pc" -v fc="$fc" -v fd="$fd" -v pp="$pp" -v fp="$fp" -v ps="$ps" -v fs="$fs" '
     function f(a, digits) { return a == "-" ? "-" : sprintf("%." digits "f", a) }
     function ratio(a, b) { return (a == "-" || b == "-" || b + 0 == 0) ? "-" : sprintf("%.2f", a / b) }
     function diff(a, b) { return (a == "-" || b == "-") ? "-" : sprintf("%+.1f MB", a - b) }
     BEGIN {
-      goal = (w == "x11")
+      goal = (w == "x11" || w == "baseline")
       printf "%-24s %9s %9s %9s  %-20s %s\n", "cpu_percent " w, f(pc, 2), f(fc, 2), "", ratio(pc, fc) " x mpv", goal ? "<= 1.5 x mpv" : ""
       printf "%-24s %9s %9s %9s  %-20s %s\n", "cpu_percent " w, f(pc, 2), "", f(fd, 2), ratio(pc, fd) " x (mpv + d)", goal ? "<= 1.2 x (mpv + d)" : ""
       printf "%-24s %9s %9s %9s  %-20s %s\n", "peak_rss_mb " w, f(pp, 1), f(fp, 1), "", diff(pp, fp), goal ? "<= +25 MB" : ""

@@ -62,7 +62,8 @@ class MediaPlayer {
   // Fewer than two pieces: 0. "03:25.50" -> 205, "12" -> 0.
   static int TextToSeconds(std::string_view text);
 
-  // For the driver and tests: the control itself (may be null).
+  // The control itself (may be null): for the driver and tests, and for the
+  // sequencer, which tells it a song is on its way.
   MediaControl* control() const { return component_.get(); }
 
  private:

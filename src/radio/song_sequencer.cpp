@@ -92,6 +92,8 @@ Task<void> FetchAndStartSong(Context& ctx, const std::string* answer = nullptr) 
   ProgramState& state = ctx.state;
   Ui& ui = ctx.ui;
   state.retry.songPlayed = false;
+  // The player gets ready while the playlist is asked for.
+  if (state.player && state.player->control()) state.player->control()->Prepare();
   PlaylistSong song;
   if (answer)
     song = TakePlaylist(state, *answer);

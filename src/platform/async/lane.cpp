@@ -95,8 +95,10 @@ void Lane::StartJob(Start start) {
 void Lane::JobEnded(Job* job) {
   jobs_.erase(job);
   if (holder_.get() == job) holder_.reset();
-  // From the event loop: the job's frame is going right now.
-  if (!closed_) PostFlush();
+  // From the event loop: the job's frame is going right now. What is held
+  // runs from the next pass; with nothing held there is nothing to run (ten
+  // docking ticks a second end here), unless someone waits to hear of quiet.
+  if (!closed_ && (!held_.empty() || onQuiet_)) PostFlush();
 }
 
 void Lane::CameBack(std::uint64_t waitId, std::shared_ptr<Job> job,

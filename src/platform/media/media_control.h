@@ -33,6 +33,10 @@ class MediaControl {
 
   // Writing the url starts playback of the new media.
   virtual void SetUrl(std::string_view url) = 0;
+  // A song is on its way: whatever the first SetUrl would make ready first
+  // is made ready now, in the background, so that it sounds sooner.
+  // Returns at once.
+  virtual void Prepare() {}
   virtual std::string Url() const = 0;
 
   virtual void Play() = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/formats/text.h"
 #include "platform/media/mpv_library.h"
@@ -45,6 +46,14 @@ MpvMediaControl::~MpvMediaControl() {
   Mpv().wakeup(impl_->mpv);
   impl_->events.join();
   Mpv().terminate_destroy(impl_->mpv);
+}
+
+void MpvMediaControl::Prepare() {
+  if (impl_->startTried) return;
+  // Loading the libraries is all that is done away from this thread: it
+  // touches nothing of this object, and a SetUrl meanwhile waits for it.
+  static std::once_flag loading;
+  std::call_once(loading, [] { std::thread([] { Mpv(); }).detach(); });
 }
 
 bool MpvMediaControl::Started() const {

@@ -90,6 +90,9 @@ class MpvMediaControl : public MediaControl {
   // empty URL stops; any other URL fails like an unplayable song (state 10).
   void SetUrl(std::string_view url) override;
   std::string Url() const override;  // as written
+  // Loads libmpv and its libraries (most of a first start's time) on a
+  // thread of its own, once; the core itself still starts with SetUrl.
+  void Prepare() override;
 
   // Play resumes a paused song, or loads the URL again after a stop or an end.
   void Play() override;
