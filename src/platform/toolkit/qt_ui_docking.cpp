@@ -78,12 +78,12 @@ QPoint QtUi::FramePosition() const {
     const long long now = MonotonicNs();
     const long long age = now - realPositionNs_;
     const QMargins margins = window_->windowHandle()->frameMargins();
-    // Asked anew on every tick: a window manager that moves the frame
-    // while the user drags it by the title bar need not tell anyone (openbox
-    // sends no ConfigureNotify until the drag ends), so no earlier answer
-    // can be trusted for the next tick.
+    // Asked anew on a tick after the pointer moved: a window manager that
+    // moves the frame while the user drags it by the title bar need not
+    // tell anyone (openbox sends no ConfigureNotify until the drag ends),
+    // so no earlier answer holds once the pointer has moved.
     if (!realPosition_ || realPositionNs_ < 0 || margins != realMargins_ ||
-        age >= kPositionReuseNs) {
+        (age >= kPositionReuseNs && !X11AnswersHold())) {
       realPosition_ = X11FramePosition(window_->windowHandle());
       realPositionNs_ = now;
       realMargins_ = margins;

@@ -1,6 +1,7 @@
 #include "platform/toolkit/x11_window.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -37,6 +38,8 @@ struct OwnConnection {
   xcb_connection_t* c = nullptr;
   xcb_window_t root = XCB_WINDOW_NONE;
   bool tried = false;
+  bool hearsMoves = false;  // raw motion selected: the server tells of moves
+  bool moved = true;        // a move heard since the last flight (or no flight yet)
   ~OwnConnection() {
     if (c) xcb_disconnect(c);
   }
@@ -44,6 +47,36 @@ struct OwnConnection {
 OwnConnection gOwn;
 std::optional<QPoint> gPointer;
 long long gPointerNs = -1;
+
+// Asks the X server to tell this connection of every move of any pointing
+// device: events that queue on its socket, which no one watches, so they
+// wake nothing; the next tick reads them without waiting.
+bool HearMoves(xcb_connection_t* c, xcb_window_t root) {
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
+  if (ext == nullptr || !ext->present) return false;
+  xcb_input_xi_query_version_reply_t* version =
+      xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 0), nullptr);
+  const bool two = version != nullptr && version->major_version >= 2;
+  std::free(version);
+  if (!two) return false;
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t bits;
+  } mask{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+  xcb_generic_error_t* error =
+      xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &mask.head));
+  std::free(error);
+  return error == nullptr;
+}
+
+// Reads what the server has told since the last look, without waiting:
+// any event is a move (or an error, which asks anew all the same).
+void ReadMoves() {
+  while (xcb_generic_event_t* e = xcb_poll_for_event(gOwn.c)) {
+    gOwn.moved = true;
+    std::free(e);
+  }
+}
 
 long long NowNs() {
   timespec t{};
@@ -63,6 +96,7 @@ xcb_connection_t* OwnConnectionFor(xcb_connection_t* qt) {
     } else {
       gOwn.c = c;
       gOwn.root = RootOf(c);
+      gOwn.hearsMoves = HearMoves(c, gOwn.root);
     }
   }
   return gOwn.c;
@@ -133,6 +167,9 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
     // A move Qt has asked for is written out before the question, so the
     // answer is never older than the program's own last move.
     xcb_flush(qt);
+    // Moves told before this flight are in its answer.
+    ReadMoves();
+    gOwn.moved = false;
     const auto place = xcb_translate_coordinates(c, id, gOwn.root, 0, 0);
     const auto pointer = xcb_query_pointer(c, gOwn.root);
     reply = xcb_translate_coordinates_reply(c, place, nullptr);
@@ -145,6 +182,7 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
     if (xcb_connection_has_error(c)) {
       xcb_disconnect(c);
       gOwn.c = nullptr;
+      gOwn.hearsMoves = false;
       gPointer.reset();
       std::free(reply);
       reply = nullptr;
@@ -162,8 +200,16 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
   return client - QPoint(frame.left(), frame.top());
 }
 
+bool X11AnswersHold() {
+  if (gOwn.c == nullptr || !gOwn.hearsMoves || gPointerNs < 0) return false;
+  if (NowNs() - gPointerNs >= kAnswersHoldNs) return false;
+  ReadMoves();
+  return !gOwn.moved;
+}
+
 std::optional<QPoint> X11PointerAskedWithFrame(long long maxAgeNs) {
-  if (!gPointer || gPointerNs < 0 || NowNs() - gPointerNs >= maxAgeNs) return std::nullopt;
+  if (!gPointer || gPointerNs < 0) return std::nullopt;
+  if (NowNs() - gPointerNs >= maxAgeNs && !X11AnswersHold()) return std::nullopt;
   const QList<QScreen*> screens = QGuiApplication::screens();
   if (screens.isEmpty()) return std::nullopt;
   for (const QScreen* s : screens)

@@ -25,9 +25,19 @@ bool OnX11();
 std::optional<QPoint> X11FramePosition(const QWindow* window);
 
 // The pointer's place on the root window as the last X11FramePosition heard
-// it, if that was less than maxAgeNs ago (CLOCK_MONOTONIC) and no screen is
-// scaled (the X server's pixels are Qt's then).
+// it, if that answer still holds (X11AnswersHold) or was given less than
+// maxAgeNs ago (CLOCK_MONOTONIC), and no screen is scaled (the X server's
+// pixels are Qt's then).
 std::optional<QPoint> X11PointerAskedWithFrame(long long maxAgeNs);
+
+// Whether the last X11FramePosition's answers, the frame's place and the
+// pointer's, still hold: the X server tells the connection of every move of
+// a pointing device (XInput 2 raw motion, selected on the root window), and
+// none has come since, and they are less than kAnswersHoldNs old. A window
+// manager's move of the frame reaches Qt (a move event), which asks anew.
+// False where the server cannot tell of moves: then every tick asks.
+inline constexpr long long kAnswersHoldNs = 1'000'000'000;
+bool X11AnswersHold();
 
 // Whether a pointer button is held down now, wherever the pointer is: while
 // the user drags a window by its title bar the window manager holds the
