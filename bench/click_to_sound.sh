@@ -3,7 +3,7 @@
 # with a delay each way, beside a cold `mpv URL` on the same streams.
 #
 #   bench/click_to_sound.sh [BUILD_DIR] [DELAY_MS...]     default delays: 100 0
-#   ROUNDS=5 CLICKS=4 OVERLAY=1 bench/click_to_sound.sh
+#   ROUNDS=5 CLICKS=4 OVERLAY=1 CLICK_MS=3000 bench/click_to_sound.sh
 #
 # Needs root (network namespaces). What it sets up, all its own and all
 # undone at the end:
@@ -28,7 +28,7 @@
 #
 # Each round, for each delay: the program through the driver (real window
 # on Xvfb, real libmpv with sound, the overlay shown unless OVERLAY=0, a
-# fresh run directory), CLICKS clicks on next, one every 3.5 s: the first
+# fresh run directory), CLICKS clicks on next, one every 3 s: the first
 # opens libmpv (cold), the others come while a song plays. Each click's time
 # is taken just before the driver reads the click; after it, the driver's
 # dump must show the overlay as the bench says, or the click is not counted.
@@ -45,7 +45,11 @@ delays=("$@")
 rounds=${ROUNDS:-5}
 clicks=${CLICKS:-4}
 overlay=${OVERLAY:-1}
-settle_ms=3500
+# Clicks come 3 s apart: the station's shortest song (tone-b, 4 s) ends at
+# 3.6 s (libmpv tells the end when its last samples are handed on), and a
+# click that meets that end meets the radio putting on the next song by
+# itself (and libmpv reopening its output), which is not what is measured.
+settle_ms=${CLICK_MS:-3000}
 [[ $(id -u) -eq 0 ]] || { echo "click_to_sound: needs root (network namespaces)" >&2; exit 1; }
 drive=$(realpath "$build/tools/drive/orvane-drive")
 station=$(realpath "$build/tools/station/orvane-station")

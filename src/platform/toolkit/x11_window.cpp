@@ -202,8 +202,15 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
 
 bool X11AnswersHold() {
   if (gOwn.c == nullptr || !gOwn.hearsMoves || gPointerNs < 0) return false;
-  if (NowNs() - gPointerNs >= kAnswersHoldNs) return false;
-  ReadMoves();
+  const long long now = NowNs();
+  if (now - gPointerNs >= kAnswersHoldNs) return false;
+  // One look at the socket serves the reads of the next millisecond: a
+  // docking tick reads the frame and the pointer sixteen times.
+  static long long lookedNs = -1;
+  if (gOwn.moved || lookedNs < 0 || now - lookedNs >= 1'000'000) {
+    ReadMoves();
+    lookedNs = now;
+  }
   return !gOwn.moved;
 }
 
