@@ -25,6 +25,7 @@ enum HeldKey : int {
   kDockTickKey,
   kTipTickKey,
   kLyricTickKey,
+  kLyricLineKey,
 };
 
 // The desktop's pause: the song that is on stops, the window shows it paused.
@@ -113,6 +114,9 @@ HeldKind HeldKindOf(Command command, int* key) {
     case Command::LyricTick:
       *key = kLyricTickKey;
       return HeldKind::Once;
+    case Command::LyricLineDue:
+      *key = kLyricLineKey;
+      return HeldKind::Once;
     default:
       return HeldKind::Ordinary;
   }
@@ -170,6 +174,7 @@ void CommandPath::BindWindow() {
   ui.Bind(kDockTimer, UiEvent::Tick, on(Command::DockTick));
   ui.Bind(kTipTimer, UiEvent::Tick, on(Command::TipTick));
   ui.Bind(kLyricTimer, UiEvent::Tick, on(Command::LyricTick));
+  ui.Bind(kLyricTimer, UiEvent::Due, on(Command::LyricLineDue));
 }
 
 Task<void> CommandPath::Run(Call call) {
@@ -302,6 +307,9 @@ Task<void> CommandPath::Run(Call call) {
       break;
     case Command::LyricTick:
       if (ctx.ui.Period(kLyricTimer) != 0) co_await LyricTick(ctx, RetryClock::now());
+      break;
+    case Command::LyricLineDue:
+      if (ctx.ui.Period(kLyricTimer) != 0) LyricLineDue(ctx);
       break;
   }
 }

@@ -83,6 +83,22 @@ bool TakeLoadPoll(const RadioState& radio) {
   return gLoadPolls.taken++ < kLoadPollsMax;
 }
 
+// What a tick shows while the song plays, and the next line's moment.
+void ShowPlaying(Context& ctx, const MediaPlayer& player) {
+  const double reading = player.GetPosition();
+  ShowPlayback(ctx, player, reading);
+  // This takes the place of a look asked for sooner (a song's start).
+  ctx.ui.TickOnceIn(kLyricTimer, -1);
+  TickAtNextLine(ctx, reading);
+}
+
+// Loading, or waiting for data: the first sound may come any moment.
+void LookAgainWhileLoading(Context& ctx, int state) {
+  if ((state == kPlayStateTransitioning || state == kPlayStateBuffering) &&
+      HasTimedLines(ctx.state.currentSong) && TakeLoadPoll(ctx.state.radio))
+    ctx.ui.TickOnceIn(kLyricTimer, kLoadPollMs);
+}
+
 }  // namespace
 
 int WholeSeconds(double seconds) {
@@ -113,17 +129,23 @@ Task<void> LyricTick(Context& ctx, RetryClock::time_point now) {
   if (state == kPlayStatePlaying) {
     NoteSongPlaying(ctx);
     ctx.state.radio.SetLength(player->GetDuration());
-    const double reading = player->GetPosition();
-    ShowPlayback(ctx, *player, reading);
-    // Replaces the sooner tick a song's start asked for: this one has come.
-    ctx.ui.TickOnceIn(kLyricTimer, -1);
-    TickAtNextLine(ctx, reading);
-    co_return;
+    ShowPlaying(ctx, *player);
+  } else {
+    LookAgainWhileLoading(ctx, state);
   }
-  // Loading, or waiting for data: the first sound may come any moment.
-  if ((state == kPlayStateTransitioning || state == kPlayStateBuffering) &&
-      HasTimedLines(ctx.state.currentSong) && TakeLoadPoll(ctx.state.radio))
-    ctx.ui.TickOnceIn(kLyricTimer, kLoadPollMs);
+}
+
+// Only what the window and the overlay show: that the song is heard playing
+// (the radio's state, its look, the desktop's note of it) stays with the
+// period, as the end of a song does.
+void LyricLineDue(Context& ctx) {
+  MediaPlayer* player = ctx.state.player.get();
+  if (player == nullptr || ctx.state.radio.play() == PlayState::Waiting) return;
+  const int state = player->GetPlayState();
+  if (state == kPlayStatePlaying)
+    ShowPlaying(ctx, *player);
+  else
+    LookAgainWhileLoading(ctx, state);
 }
 
 int TickSoonOnSongStarts(Context& ctx) {

@@ -22,22 +22,27 @@ int WholeSeconds(double seconds);
 int ProgressWidth(int position, int duration);
 
 // The tick at `now` (the clock is the caller's, so tests drive the real tick).
-// Beside the period, the tick asks for itself once more where a line is due
-// before the next period would come: while the song plays, just after the
-// next whole second that has a line; while it loads, every kLoadPollMs (for
-// at most kLoadPollsMax polls a song), so its first line shows with its
-// first sound.
+// While the song plays it also asks for LyricLineDue just past the next
+// whole second that has a line, when that comes before the next period.
 Task<void> LyricTick(Context& ctx, RetryClock::time_point now);
+
+// The moment a tick asked for (the timer's Due event): while the song
+// plays, the read-out, the bar and the line of the second the player has
+// reached, as a tick shows them, and the next line's moment asked for;
+// while it loads, another look in kLoadPollMs (at most kLoadPollsMax looks
+// a song), so that its first line shows with its first sound. The end of a
+// song, and the song being heard playing, are left to the period.
+void LyricLineDue(Context& ctx);
 
 inline constexpr int kLoadPollMs = 40;
 inline constexpr int kLoadPollsMax = 150;
-// How far past a line's second its tick is asked for, so that the player's
-// position has reached the second when the tick reads it.
+// How far past a line's second it is asked for, so that the player's
+// position has reached the second when it is read.
 inline constexpr int kPastTheSecondMs = 2;
 
-// A song put on, or a paused song going on, asks for a tick soon rather than
-// at the next period: its line may be due at once. Returns the follower's id
-// for RadioState::Unfollow.
+// A song put on, or a paused song going on, asks for LyricLineDue soon:
+// its line may be due at once. Returns the follower's id for
+// RadioState::Unfollow.
 int TickSoonOnSongStarts(Context& ctx);
 
 }  // namespace orvane

@@ -125,7 +125,7 @@ TEST_F(LyricTickTest, AsksForItselfJustPastTheNextLinesSecond) {
     EXPECT_EQ(rig.c(kLyricTimer).onceInMs, c.onceInMs) << c.name;
   }
 
-  // The tick so asked shows the line a tick in that second shows, never
+  // The moment so asked shows what a tick in that second shows, never
   // sooner: a reading still short of the second asks again.
   SongRig r;
   r.LoadSomething();
@@ -136,13 +136,35 @@ TEST_F(LyricTickTest, AsksForItselfJustPastTheNextLinesSecond) {
   r.media->duration = 221;
   for (double position : {20.9995, 21.002}) {
     r.media->position = position;
-    RunNow(LyricTick(r.ctx, RetryClock::now()));
+    LyricLineDue(r.ctx);
   }
   EXPECT_EQ(r.c(kLyricLabel).caption, "first line");
   EXPECT_EQ(r.overlay->texts, std::vector<std::string>{"first line"});
+  EXPECT_EQ(r.c(kTimeLabel).caption, "00:21 | 03:41");
   EXPECT_EQ(r.c(kLyricTimer).onceInMs, -1);
   EXPECT_EQ(r.c(kLyricTimer).period, 500);
   EXPECT_EQ(r.c(kLyricTimer).periodWrites, 1);  // the period itself untouched
+}
+
+TEST_F(LyricTickTest, ALineDueNeverEndsTheSongNorTouchesThePeriod) {
+  // The end of a song stays with the period: a failing stream is not asked
+  // past any sooner, and the service hears no more requests.
+  for (int state : {kPlayStateUndefined, kPlayStateStopped, kPlayStateReady, kPlayStatePaused,
+                    kPlayStateMediaEnded}) {
+    SongRig r;
+    r.LoadSomething();
+    r.ui.SetPeriod(kLyricTimer, 500);
+    r.state.currentSong.lyricResponse = kLyric;
+    r.ui.SetCaption(kLyricLabel, "Title - Artist");
+    r.media->state = state;
+    r.media->position = 21.5;
+    LyricLineDue(r.ctx);
+    EXPECT_TRUE(r.media->calls.empty()) << state;
+    EXPECT_EQ(r.c(kLyricTimer).period, 500) << state;
+    EXPECT_EQ(r.c(kLyricTimer).periodWrites, 1) << state;
+    EXPECT_EQ(r.c(kLyricLabel).caption, "Title - Artist") << state;
+    EXPECT_EQ(r.c(kLyricTimer).onceInMs, -1) << state;
+  }
 }
 
 TEST_F(LyricTickTest, PollsWhileTheSongLoadsSoItsFirstLineComesWithItsSound) {
@@ -187,14 +209,15 @@ TEST_F(LyricTickTest, PollsWhileTheSongLoadsSoItsFirstLineComesWithItsSound) {
   r.state.radio.StartSong(SongNumbered("1"));
   for (int poll = 0; poll < kLoadPollsMax; ++poll) {
     r.c(kLyricTimer).onceInMs = -1;
-    RunNow(LyricTick(r.ctx, RetryClock::now()));
+    LyricLineDue(r.ctx);
     ASSERT_EQ(r.c(kLyricTimer).onceInMs, kLoadPollMs) << poll;
   }
   r.c(kLyricTimer).onceInMs = -1;
-  RunNow(LyricTick(r.ctx, RetryClock::now()));
+  LyricLineDue(r.ctx);
   EXPECT_EQ(r.c(kLyricTimer).onceInMs, -1);
   r.state.radio.StartSong(SongNumbered("2"));
-  RunNow(LyricTick(r.ctx, RetryClock::now()));
+  r.c(kLyricTimer).onceInMs = -1;
+  LyricLineDue(r.ctx);
   EXPECT_EQ(r.c(kLyricTimer).onceInMs, kLoadPollMs);
 }
 

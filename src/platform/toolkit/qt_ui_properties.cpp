@@ -232,7 +232,7 @@ void QtUi::TickOnceIn(ControlId name, int ms) {
     e->once = new QTimer(window_.get());
     e->once->setSingleShot(true);
     e->once->setTimerType(Qt::PreciseTimer);
-    QObject::connect(e->once, &QTimer::timeout, window_.get(), [this, e] { Fire(e, UiEvent::Tick); });
+    QObject::connect(e->once, &QTimer::timeout, window_.get(), [this, e] { Fire(e, UiEvent::Due); });
   }
   e->once->start(ms);
 }

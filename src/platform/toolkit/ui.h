@@ -39,9 +39,10 @@ enum class UiEvent {
   PositionChanged,  // slider position changed (every step, not the end of tracking)
   ItemSelected,     // a combo box's list item chosen by the user
   Tick,             // a timer's periodic event
+  Due,              // the moment a timer's TickOnceIn asked for
 };
 
-inline constexpr std::size_t kUiEventKinds = static_cast<std::size_t>(UiEvent::Tick) + 1;
+inline constexpr std::size_t kUiEventKinds = static_cast<std::size_t>(UiEvent::Due) + 1;
 
 enum class MousePointer { Default, Hand };
 
@@ -87,8 +88,8 @@ class Ui {
   // one starts the timer anew; writing the current value changes nothing.
   virtual int Period(ControlId name) const = 0;
   virtual void SetPeriod(ControlId name, int ms) = 0;
-  // The timer's periodic event once more, `ms` from now on a precise clock,
-  // beside its period: the period and the timer's next deadline stay as they
+  // The timer's Due event once, `ms` from now on a precise clock, beside its
+  // periodic event: the period and the timer's next deadline stay as they
   // are. A later call replaces one not yet fired; a negative `ms` calls it
   // off. Whoever handles the event decides whether a stopped timer's counts.
   virtual void TickOnceIn(ControlId /*name*/, int /*ms*/) {}

@@ -324,6 +324,31 @@ TEST(QtUiTimers, PeriodRules) {
   EXPECT_EQ(ui.Period(kTitleLabel), 0);  // not a timer
 }
 
+// A moment asked beside the period: its own event, once, the period's
+// deadline left as it was; a later ask replaces it, a negative one calls it off.
+TEST(QtUiTimers, AMomentAskedComesOnceBesideThePeriod) {
+  QtUi ui(MainWindowLayout());
+  int ticks = 0, dues = 0;
+  ui.Bind(kTipTimer, UiEvent::Tick, [&] { ++ticks; });
+  ui.Bind(kTipTimer, UiEvent::Due, [&] { ++dues; });
+  ui.SetPeriod(kTipTimer, 150);
+  ui.TickOnceIn(kTipTimer, 200);
+  RunFor(20);
+  ui.TickOnceIn(kTipTimer, 30);  // replaces the one at 200
+  RunFor(60);
+  EXPECT_EQ(dues, 1);
+  EXPECT_EQ(ticks, 0);
+  RunFor(90);  // 170 ms in: the period's first deadline, as set
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(dues, 1);
+  ui.TickOnceIn(kTipTimer, 20);
+  ui.TickOnceIn(kTipTimer, -1);
+  RunFor(60);
+  EXPECT_EQ(dues, 1);
+  EXPECT_EQ(ui.Period(kTipTimer), 150);
+  ui.SetPeriod(kTipTimer, 0);
+}
+
 Task<void> WaitAndCount(Ui& ui, int ms, const int& ticks, int& ticksDuringWait) {
   const int before = ticks;
   co_await ui.WaitDispatching(ms);
