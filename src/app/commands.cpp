@@ -10,7 +10,7 @@
 #include "core/control_ids.h"
 #include "lyrics/lyric_settings.h"
 #include "lyrics/lyric_tick.h"
-#include "player/media_player.h"
+#include "player/playback.h"
 #include "radio/song_sequencer.h"
 
 namespace orvane {
@@ -33,7 +33,7 @@ void PauseSong(Context& ctx) {
     OnPauseClicked(ctx);  // as the user's click on 暂停按钮 does
     return;
   }
-  if (ctx.state.player) ctx.state.player->Pause();
+  Playback(ctx.state).Pause();
   ctx.state.radio.Pause();
 }
 
@@ -44,7 +44,7 @@ void ContinueSong(Context& ctx) {
     OnContinueClicked(ctx);  // as the user's click on 继续播放 does
     return;
   }
-  if (ctx.state.player) ctx.state.player->Play();
+  Playback(ctx.state).Resume();
   ctx.state.radio.Continue();
 }
 
@@ -67,7 +67,7 @@ void Tip(Context& ctx, const std::string& text) {
 }
 
 void StopSong(Context& ctx) {
-  if (ctx.state.player) ctx.state.player->Stop();
+  Playback(ctx.state).Stop();
   ctx.ui.SetPeriod(kLyricTimer, 0);
   ctx.state.radio.Stop();
 }
@@ -76,7 +76,7 @@ void StopSong(Context& ctx) {
 // and the tip says so. Songs that start meanwhile start silent too.
 void Mute(Context& ctx) {
   ctx.state.radio.SetMuted(true);
-  if (ctx.state.player) ctx.state.player->SetVolume("0");
+  Playback(ctx.state).SetVolume(0);
   ShowVolumeTip(ctx);
 }
 

@@ -18,7 +18,7 @@
 #include "platform/toolkit/qt_key_filter.h"
 #include "platform/toolkit/qt_picture_box.h"
 #include "platform/toolkit/qt_ui.h"
-#include "player/media_player.h"
+#include "player/playback.h"
 
 // The desktop entry's name without ".desktop", given by packaging/CMakeLists.txt.
 #ifndef ORVANE_DESKTOP_ENTRY
@@ -108,7 +108,7 @@ void PlayerRequests::SetVolume(double volume) {
 
 std::int64_t PlayerRequests::PositionUs() {
   if (!ctx_.state.radio.hasSong() || !ctx_.state.player) return 0;
-  const double seconds = ctx_.state.player->GetPosition();
+  const double seconds = Playback(ctx_.state).Position();
   if (!std::isfinite(seconds) || seconds <= 0) return 0;
   return static_cast<std::int64_t>(std::llround(seconds * 1e6));
 }

@@ -9,6 +9,7 @@
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
 #include "player/media_player.h"
+#include "player/playback.h"
 #include "radio/song_sequencer.h"
 
 namespace orvane {
@@ -17,10 +18,6 @@ namespace {
 constexpr std::string_view kNoMatch = "没有匹配到歌词.";
 constexpr std::string_view kNoLyric = "暂无歌词";
 constexpr std::string_view kNotScrollable = "当前歌词不支持滚动";
-
-bool SongHasEnded(int state) {
-  return state == kPlayStateStopped || state == kPlayStateUndefined || state == kPlayStateReady;
-}
 
 void ShowLine(Context& ctx, std::string_view line) {
   ctx.ui.SetCaption(kLyricLabel, line);
@@ -33,9 +30,9 @@ void ShowLyricStatus(Context& ctx, std::string_view status) {
   if (ctx.state.lyricsWindow) ctx.state.lyricsWindow->SetText(status);
 }
 
-void ShowPlayback(Context& ctx, const MediaPlayer& player) {
-  const int position = WholeSeconds(player.GetPosition());
-  const int duration = WholeSeconds(player.GetDuration());
+void ShowPlayback(Context& ctx, const Playback& player) {
+  const int position = WholeSeconds(player.Position());
+  const int duration = WholeSeconds(player.Duration());
   ctx.ui.SetCaption(kTimeLabel, MediaPlayer::SecondsToText(position) + " | " +
                                     MediaPlayer::SecondsToText(duration));
   ctx.ui.SetWidth(kGreenBar, ProgressWidth(position, duration));
@@ -63,23 +60,23 @@ int ProgressWidth(int position, int duration) {
 }
 
 Task<void> LyricTick(Context& ctx, RetryClock::time_point now) {
-  MediaPlayer* player = ctx.state.player.get();
-  if (player == nullptr) co_return;
+  if (ctx.state.player == nullptr) co_return;
+  const Playback player(ctx.state);
   if (ctx.state.radio.play() == PlayState::Waiting) {
     // Songs have failed one after another: the next try waits (song_sequencer.h).
     co_await ContinueWaiting(ctx, now);
     co_return;
   }
-  const int state = player->GetPlayState();
-  if (SongHasEnded(state)) {
+  // Stopped, ready after the end, or nothing at all: the song is over.
+  if (player.Over()) {
     // The timer is stopped before the next song is fetched, so no tick runs meanwhile.
     co_await SongOver(ctx, now);
     co_return;
   }
-  if (state == kPlayStatePlaying) {
+  if (player.State() == PlaybackState::Playing) {
     NoteSongPlaying(ctx);
-    ctx.state.radio.SetLength(player->GetDuration());
-    ShowPlayback(ctx, *player);
+    ctx.state.radio.SetLength(player.Duration());
+    ShowPlayback(ctx, player);
   }
 }
 

@@ -11,7 +11,7 @@
 #include "core/window_metrics.h"
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
-#include "player/media_player.h"
+#include "player/playback.h"
 #include "service/listener_requests.h"
 #include "service/service_requests.h"
 #include "service/site_url.h"
@@ -159,7 +159,7 @@ Task<void> PlayReportAnswer(Context& ctx, std::string answer) {
 }
 
 double PlayedSeconds(const ProgramState& state) {
-  return state.player ? state.player->GetPosition() : 0.0;
+  return Playback(state).Position();
 }
 
 Task<void> SkipToNextSong(Context& ctx) {
@@ -195,8 +195,8 @@ Task<void> SongOver(Context& ctx, RetryClock::time_point now) {
   ctx.ui.SetPeriod(kLyricTimer, 0);
   // Played to its end: the service hears of it; its short answer is not needed.
   if (retry.songPlayed && ctx.state.radio.signedIn() && ctx.state.player) {
-    const double played =
-        std::max(ctx.state.player->GetPosition(), ctx.state.player->GetDuration());
+    const Playback player(ctx.state);
+    const double played = std::max(player.Position(), player.Duration());
     co_await SendReport(ctx.state, 'e', played);
   }
   retry.failedSongs = retry.songPlayed ? 0 : retry.failedSongs + 1;
@@ -225,11 +225,9 @@ Task<void> ContinueWaiting(Context& ctx, RetryClock::time_point now) {
 }
 
 void StartPlayback(Context& ctx, std::string_view url) {
-  MediaPlayer* player = ctx.state.player.get();
-  if (player == nullptr) return;
-  // Setting the URL starts playing; no separate Play follows.
-  player->SetUrl(url);
-  player->SetVolume(std::to_string(ctx.state.radio.muted() ? 0 : ctx.state.radio.volume()));
+  // Setting the URL starts playing; no separate Play follows. Muted, the
+  // new song starts silent.
+  Playback(ctx.state).Load(url, ctx.state.radio.muted() ? 0 : ctx.state.radio.volume());
 }
 
 Task<void> PlaySimilar(Context& ctx) {

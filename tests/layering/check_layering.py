@@ -43,6 +43,11 @@ NESTED_WAIT = re.compile(
     r"\bQDBus::Block(?:WithGui)?\b")
 ONE_LOOP = "app/application.cpp"
 
+# Above the player's room the player is Playback (player/playback.h): its
+# states by name, never the control's integer play-state codes.
+PLAYER_CODES = re.compile(r"\bkPlayState\w*|\bGetPlayState\b")
+ABOVE_PLAYER = ("service", "radio", "lyrics", "app")
+
 # GCC 12 miscompiles co_await inside a conditional or a short-circuit
 # expression (a value destroyed twice): await in a statement of its own.
 # ... and a lambda made inside a co_await's expression (its captures freed
@@ -86,6 +91,11 @@ def check(src: pathlib.Path) -> list[str]:
             if relative == ONE_LOOP and "QApplication::exec" in code.splitlines()[line_no - 1]:
                 continue
             faults.append(f"{relative}:{line_no}: a wait that runs events or blocks ({m.group(0)})")
+        if own in ABOVE_PLAYER:
+            for m in PLAYER_CODES.finditer(code):
+                line_no = code.count("\n", 0, m.start()) + 1
+                faults.append(f"{relative}:{line_no}: the player's integer codes above "
+                              f"its room ({m.group(0)}): use Playback")
         for m in CONDITIONAL_AWAIT.finditer(code):
             line_no = code.count("\n", 0, m.start()) + 1
             faults.append(f"{relative}:{line_no}: co_await inside a conditional expression")
