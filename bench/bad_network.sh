@@ -28,10 +28,12 @@ cc -O2 -o "$work/probe" bench/repaint_probe.c -lX11
 # The program keeps its settings beside itself: a copy of its own here.
 cp "$program" "$work/orvane"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+# A display Xvfb picks itself: a number guessed here could be another
+# user's server, which this script would then draw on and end.
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
+for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.05; done
+display=:$(head -1 "$work/display")
 
 cat >"$work/silent_dns.py" <<'PY'
 import socket, sys

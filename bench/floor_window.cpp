@@ -5,8 +5,11 @@
 //   floor_window [--pointer] [--label] [--https URL CAFILE] [TITLE]
 //
 //   (a) no option      the bare window
-//   (b) --pointer      and the pointer asked every 100 ms on an X connection
-//                      of its own, as the docking tick asks it
+//   (b) --pointer      and every 100 ms the least a docking tick must do:
+//                      the screens read once (their places, work areas and
+//                      pixel ratios), Qt's pending requests written out, and
+//                      the window's place and the pointer asked together on
+//                      an X connection of its own (one round trip)
 //   (c) --label --https URL CAFILE
 //                      one CJK label in the player's font, and one HTTPS GET
 //                      through libcurl once the window is shown (libcurl
@@ -22,6 +25,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -92,11 +97,25 @@ int main(int argc, char** argv) {
 
   xcb_connection_t* x = nullptr;
   QTimer tick;
-  if (pointer && QGuiApplication::platformName() == QLatin1String("xcb")) {
+  auto* qtX11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (pointer && qtX11 != nullptr) {
     x = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    QObject::connect(&tick, &QTimer::timeout, [x, root] {
-      std::free(xcb_query_pointer_reply(x, xcb_query_pointer(x, root), nullptr));
+    xcb_connection_t* qt = qtX11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    QObject::connect(&tick, &QTimer::timeout, [x, qt, root, id] {
+      // Nothing is made of them: the reading is the cost.
+      qreal seen = 0;
+      for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry(), a = s->availableGeometry();
+        seen += g.width() + g.x() + a.height() + a.y() + s->devicePixelRatio();
+      }
+      asm volatile("" : : "g"(seen));
+      xcb_flush(qt);
+      const auto place = xcb_translate_coordinates(x, id, root, 0, 0);
+      const auto where = xcb_query_pointer(x, root);
+      std::free(xcb_translate_coordinates_reply(x, place, nullptr));
+      std::free(xcb_query_pointer_reply(x, where, nullptr));
     });
     tick.start(100);
   }

@@ -10,10 +10,12 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 seconds=${2:-20}
 drive=$build/tools/drive/orvane-drive
-run=$(mktemp -d)
-trap 'rm -rf "$run"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 for fault in playlistbomb selfplaylist; do
+  # A run directory for each case: nothing one leaves behind reaches the next.
+  run=$(mktemp -d "$work/run.XXXXXX")
   printf 'fault audio %s\nclick 下一曲\nwait 1000\nstats\nwait %d\nstats\nrequests audio\nclose\n' \
     "$fault" "$((seconds * 1000))" |
     timeout $((seconds + 60)) "$drive" --station --run-dir "$run" 2>/dev/null |

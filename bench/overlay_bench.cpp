@@ -2,6 +2,10 @@
 // straightforward way: a fresh window-sized image and the text path
 // rasterised separately for the shadow, the outline and the fill.
 //
+// The overlay is shown in every case that sets a line: a hidden overlay only
+// keeps the line for its next show (BM_SetTextNewLineWhileHidden times just
+// that), and a case whose overlay is not shown stops with an error.
+//
 //   build/release/bench/overlay_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 //
 // On a ratio-2 screen: QT_QPA_PLATFORM=offscreen:configfile=FILE with a
@@ -14,6 +18,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QSet>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -64,19 +70,30 @@ void BM_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline)->Arg(1366)->Arg(1920)->Unit(benchmark::kMillisecond);
 
+// An overlay of the given width, shown as the user shows the desktop lyrics;
+// false (and the case stopped with an error) when it is not on screen.
+bool ShowOverlay(orvane::LyricsWindow& overlay, benchmark::State& state) {
+  overlay.Create(static_cast<int>(state.range(0)), 150);
+  overlay.Show();
+  QCoreApplication::processEvents();
+  if (overlay.IsShown()) return true;
+  state.SkipWithError("the overlay is not shown");
+  return false;
+}
+
 // The lyric tick: the same line set again and again.
 void BM_SetTextSameLine(benchmark::State& state) {
   orvane::LyricsWindow overlay;
-  overlay.Create(static_cast<int>(state.range(0)), 150);
+  if (!ShowOverlay(overlay, state)) return;
   for (auto _ : state) overlay.SetText(kLine);
   overlay.Destroy();
 }
-BENCHMARK(BM_SetTextSameLine)->Arg(1366)->Arg(1920)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetTextSameLine)->Arg(1366)->Arg(1920)->Unit(benchmark::kMicrosecond);
 
 // A new line on every render: nothing of the previous line can be reused.
 void BM_SetTextNewLine(benchmark::State& state) {
   orvane::LyricsWindow overlay;
-  overlay.Create(static_cast<int>(state.range(0)), 150);
+  if (!ShowOverlay(overlay, state)) return;
   bool next = false;
   for (auto _ : state) {
     overlay.SetText(next ? kNextLine : kLine);
@@ -86,11 +103,25 @@ void BM_SetTextNewLine(benchmark::State& state) {
 }
 BENCHMARK(BM_SetTextNewLine)->Arg(1366)->Arg(1920)->Unit(benchmark::kMillisecond);
 
+// The same while the lyrics are off: the line is only kept for the next show.
+void BM_SetTextNewLineWhileHidden(benchmark::State& state) {
+  orvane::LyricsWindow overlay;
+  overlay.Create(static_cast<int>(state.range(0)), 150);
+  bool next = false;
+  for (auto _ : state) {
+    overlay.SetText(next ? kNextLine : kLine);
+    next = !next;
+  }
+  if (overlay.IsShown()) state.SkipWithError("the overlay was shown");
+  overlay.Destroy();
+}
+BENCHMARK(BM_SetTextNewLineWhileHidden)->Arg(1366)->Unit(benchmark::kMicrosecond);
+
 // A new line of characters no line before it had: every glyph's outline is
 // rasterised for the first time.
 void BM_SetTextUnseenGlyphs(benchmark::State& state) {
   orvane::LyricsWindow overlay;
-  overlay.Create(static_cast<int>(state.range(0)), 150);
+  if (!ShowOverlay(overlay, state)) return;
   char32_t next = 0x4E00;  // the CJK ideographs, 20,992 of them
   for (auto _ : state) {
     std::u32string line;
@@ -109,8 +140,7 @@ BENCHMARK(BM_SetTextUnseenGlyphs)->Arg(1366)->Arg(1920)->Unit(benchmark::kMillis
 // costs the UI thread as a whole.
 void BM_SetTextAndRepaint(benchmark::State& state) {
   orvane::LyricsWindow overlay;
-  overlay.Create(static_cast<int>(state.range(0)), 150);
-  overlay.Show();
+  if (!ShowOverlay(overlay, state)) return;
   bool next = false;
   for (auto _ : state) {
     overlay.SetText(next ? kNextLine : kLine);
@@ -138,6 +168,13 @@ BENCHMARK(BM_InputMask)->Arg(1366)->Arg(1920)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform says what it cannot do at every show: once each is enough.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+    static QSet<QString> said;
+    if (said.contains(message)) return;
+    said.insert(message);
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
   QApplication app(argc, argv);
   orvane::RegisterLyricsWindowClass();
   benchmark::Initialize(&argc, argv);

@@ -2,7 +2,9 @@
 # Start-up cost of the real program under Xvfb, over several fresh starts,
 # beside three floors built with the same flags (bench/floor_window.cpp):
 #   (a) floor_a  the bare window
-#   (b) floor_b  the bare window asking the pointer every 100 ms
+#   (b) floor_b  the bare window doing every 100 ms what a docking tick must:
+#                the screens read once, the window's place and the pointer
+#                asked in one round trip on an X connection of its own
 #   (c) floor_c  the bare window with one CJK label in the player's font and
 #                one HTTPS GET through libcurl at start (to a local
 #                `openssl s_server` on 127.0.0.1: there is no internet here)
@@ -24,22 +26,32 @@
 # STARTS fresh starts of each measure the map time (each ended once mapped);
 # IDLE_RUNS of them run the full 40 s for memory and idle CPU, all four side
 # by side. Each run gets a run directory of its own, so a settings file left
-# by one run never reaches the next. No window manager runs: the window maps
-# as soon as Qt shows it. The load average is printed beside every run:
+# by one run never reaches the next; no run shows the desktop lyrics (a fresh
+# start keeps them hidden), and each idle run checks on the display that the
+# overlay's window is not shown. No window manager runs: the window maps
+# as soon as Qt shows it. CPU time is the process's CPU clock (every thread,
+# ended ones too: bench/cpu_clock.c) for the program and the floors alike;
+# neither has a session bus. Xvfb picks its own display; only processes this
+# script started are ended. The load average is printed beside every run:
 # these machines are shared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=$(realpath "${1:-build/release/src/orvane}")
 floor=$(realpath "${2:-build/release/bench/floor_window}")
+cpu_clock=$(realpath "$(dirname "$floor")/cpu_clock")
 baseline=${BASELINE:+$(realpath "$BASELINE")}
 starts=${STARTS:-7}
 idle_runs=${IDLE_RUNS:-3}
 [[ -x "$program" ]] || { echo "startup: no program at $program (build the orvane target)" >&2; exit 1; }
 [[ -x "$floor" ]] || { echo "startup: no floor at $floor (build the floor_window target)" >&2; exit 1; }
+[[ -x "$cpu_clock" ]] || { echo "startup: no $cpu_clock (build the cpu_clock target)" >&2; exit 1; }
 
+. bench/lib.sh
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'bench_cleanup; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+unset DBUS_SESSION_BUS_ADDRESS
 # A runtime directory of our own: the program lets one copy run per user, and
 # a copy started elsewhere on this machine must not answer our starts.
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -105,10 +117,7 @@ int main(int argc, char** argv) {
 EOF
 cc -O2 -o "$work/watch" "$work/watch.c" -lX11
 
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp 2>/dev/null)
-read -r number <&3
-xvfb=$(pgrep -n -x Xvfb)
-export DISPLAY=:$number
+start_xvfb "$work"
 
 # The local TLS server floor (c) asks once at start.
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
@@ -116,18 +125,14 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
 tls_port=$((40000 + RANDOM % 20000))
 openssl s_server -quiet -www -accept "127.0.0.1:$tls_port" -cert "$work/cert.pem" \
   -key "$work/key.pem" </dev/null >/dev/null 2>&1 &
-tls=$!
-trap 'kill "${xvfb:-}" "${tls:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+owned $!
 for _ in $(seq 50); do curl -s --cacert "$work/cert.pem" -o /dev/null "https://127.0.0.1:$tls_port/" && break; sleep 0.1; done
 unset QT_QPA_PLATFORM
 
-median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'; }
-# CPU time from the scheduler's own accounting (nanoseconds, every thread),
-# not the sampled tick counts of /proc/PID/stat, which cannot see a wake-up of
-# a tenth of a millisecond.
-cpu_ms() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.1f\n", ns / 1e6}'; }
-
-load() { cut -d' ' -f1-3 /proc/loadavg; }
+# CPU time from the scheduler's own accounting (nanoseconds, every thread,
+# ended ones too), not the sampled tick counts of /proc/PID/stat, which cannot
+# see a wake-up of a tenth of a millisecond.
+cpu_ms() { "$cpu_clock" "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f\n", a / b}'; }
 
 # Starts one subject under the watcher; sets started_pid and started_map.
@@ -138,12 +143,15 @@ start() {  # start TITLE RUNDIR EXE [ARGS...]
   : >"$out"
   "$work/watch" "$title" "$@" >"$out" 2>/dev/null &
   local watcher=$!
-  wait "$watcher" || true
+  owned "$watcher"
+  reap "$watcher"
   started_pid=$(awk '/^pid/ {print $2}' "$out" 2>/dev/null || true)
   started_map=$(awk '/^mapped/ {print $2}' "$out" 2>/dev/null || true)
+  # The watcher has ended; the subject it started is this script's to end.
+  [[ -n "$started_pid" ]] && owned "$started_pid"
   if [[ -z "$started_pid" || -z "$started_map" || ! -d /proc/$started_pid ]]; then
     echo "  $title: the window did not map (watcher: $(tr '\n' ' ' <"$out"))"
-    [[ -n "$started_pid" ]] && kill "$started_pid" 2>/dev/null
+    [[ -n "$started_pid" ]] && end_owned "$started_pid"
     started_map=""
   fi
 }
@@ -153,6 +161,7 @@ rss_mb() { awk '/^VmRSS/ {printf "%.1f\n", $2 / 1024}' "/proc/$1/status" 2>/dev/
 subjects=(program floor_a floor_b floor_c)
 [[ -n "$baseline" ]] && subjects=(program baseline floor_a floor_b floor_c)
 declare -A maps rss idle
+overlay_shown=0
 for run in $(seq "$starts"); do
   dir="$work/run$run"
   mkdir -p "$dir/program" "$dir/baseline" "$dir/floor"
@@ -181,8 +190,7 @@ for run in $(seq "$starts"); do
     # Only one start at a time; the others wait until it has mapped. In idle
     # runs the earlier ones keep running beside it.
     if (( run > idle_runs )); then
-      kill "$started_pid" 2>/dev/null || true
-      for _ in $(seq 100); do kill -0 "$started_pid" 2>/dev/null || break; sleep 0.05; done
+      end_owned "$started_pid"
     fi
   done
   if (( run <= idle_runs )); then
@@ -197,6 +205,11 @@ for run in $(seq "$starts"); do
       c1=$(cpu_ms "${pid[$who]}")
       idle[$who]+="$(awk -v a="${c0[$who]}" -v b="$c1" 'BEGIN {printf "%.1f", b - a}') "
     done
+    # What was measured is the program without the desktop lyrics.
+    if xdotool search --onlyvisible --name "桌面歌词" >/dev/null 2>&1; then
+      line+=" [the lyrics overlay was shown: not what this bench measures]"
+      overlay_shown=1
+    fi
   fi
   for who in "${subjects[@]}"; do
     [[ -n "${pid[$who]:-}" ]] || continue
@@ -207,13 +220,10 @@ for run in $(seq "$starts"); do
     else
       line+=";"
     fi
-    kill "${pid[$who]}" 2>/dev/null || true
   done
   # Gone before the next run: a program still ending would answer the next
   # start as the running copy, and that start would show no window.
-  for p in "${pid[@]}"; do
-    for _ in $(seq 100); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
-  done
+  for p in "${pid[@]}"; do end_owned "$p"; done
   echo "$line"
   unset pid
 done
@@ -238,4 +248,7 @@ if [[ -n "$baseline" ]]; then
   row map_ms maps c "ratio to floor (c) <= 1.3" baseline
   row rss_mb rss c "ratio to floor (c) <= 1.3" baseline
   row idle_ms idle b "ratio to floor (b) <= 1.0" baseline
+fi
+if ((overlay_shown)); then
+  echo "the lyrics overlay was shown in an idle run: the program's figures are not those of a start without it"
 fi
