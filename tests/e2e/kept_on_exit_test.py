@@ -19,7 +19,7 @@ import os, pathlib, shutil, signal, subprocess, sys, tempfile, time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 import contain  # noqa: E402
 
-TOOLS = ["Xvfb", "openbox", "xfwm4", "xdotool", "xwininfo", "xprop", "import", "iconv"]
+TOOLS = ["Xvfb", "openbox", "xfwm4", "dbus-run-session", "xdotool", "xwininfo", "xprop", "import", "iconv"]
 W, H = 432, 240
 
 
@@ -60,10 +60,11 @@ class Desktop:
             number += chunk
         self.env["DISPLAY"] = ":" + number.decode().strip()
         args = (["openbox", "--sm-disable"] if wm == "openbox"
-                else ["xfwm4", "--compositor=off", "--sm-client-disable"])
+                else ["dbus-run-session", "xfwm4", "--compositor=off", "--sm-client-disable"])
         self.wm = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        poll(wm, lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+        poll(wm, lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+             timeout=20)
 
     def run(self, *args):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True).stdout
