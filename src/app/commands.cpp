@@ -25,6 +25,7 @@ enum HeldKey : int {
   kDockTickKey,
   kTipTickKey,
   kLyricTickKey,
+  kNetworkKey,
 };
 
 // The desktop's pause: the song that is on stops, the window shows it paused.
@@ -112,6 +113,9 @@ HeldKind HeldKindOf(Command command, int* key) {
       return HeldKind::Once;
     case Command::LyricTick:
       *key = kLyricTickKey;
+      return HeldKind::Once;
+    case Command::NetworkBack:
+      *key = kNetworkKey;
       return HeldKind::Once;
     default:
       return HeldKind::Ordinary;
@@ -260,7 +264,11 @@ Task<void> CommandPath::Run(Call call) {
       OnPauseClicked(ctx);
       break;
     case Command::ContinueClicked:
-      OnContinueClicked(ctx);
+      // While the radio waits to retry, 继续播放 is the way to try now.
+      if (radio.play() == PlayState::Waiting)
+        co_await RetryNow(ctx, RetryClock::now());
+      else
+        OnContinueClicked(ctx);
       break;
     case Command::ChannelChosen:
       ctx.ui.SetSelectedItem(kChooser, call.value);
@@ -296,6 +304,9 @@ Task<void> CommandPath::Run(Call call) {
       break;
     case Command::ClosePopUps:
       OnTidyPressed(ctx);
+      break;
+    case Command::NetworkBack:
+      co_await RetryNow(ctx, RetryClock::now());
       break;
     case Command::TipTick:
       if (ctx.ui.Period(kTipTimer) != 0) OnTipTimer(ctx);

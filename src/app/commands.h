@@ -69,6 +69,7 @@ enum class Command {
   DockTick,             // 时钟1
   TipTick,              // 时钟2
   LyricTick,            // times
+  NetworkBack,  // the kernel says the network changed: a waiting radio tries at once
   ClosePopUps,  // Escape: the slider, the chooser and the settings panel close, as a press
                 // on the player area's background closes them (the panel applies nothing)
 };
