@@ -22,8 +22,9 @@ constexpr std::string_view kLyricsKey = "DesktopLyrics";
 constexpr std::string_view kLeftKey = "LyricsLeft";
 constexpr std::string_view kTopKey = "LyricsTop";
 constexpr std::string_view kChannelKey = "Channel";
-constexpr std::array<std::string_view, 5> kKeys{kVolumeKey, kLyricsKey, kLeftKey, kTopKey,
-                                                kChannelKey};
+constexpr std::string_view kLockedKey = "LyricsLocked";
+constexpr std::array<std::string_view, 6> kKeys{kVolumeKey, kLyricsKey, kLeftKey,
+                                                kTopKey,    kChannelKey, kLockedKey};
 
 constexpr char kTrue[] = "真";
 constexpr char kFalse[] = "假";
@@ -67,6 +68,8 @@ RememberedState ReadRememberedState(const std::string& path) {
   r.overlayLeft = WholeNumber(v[2], -kPlaceLimit, kPlaceLimit);
   r.overlayTop = WholeNumber(v[3], -kPlaceLimit, kPlaceLimit);
   if (ValidChannelId(v[4])) r.channelId = v[4];
+  if (v[5] == kTrue) r.lyricsLocked = true;
+  if (v[5] == kFalse) r.lyricsLocked = false;
   return r;
 }
 
@@ -80,6 +83,8 @@ std::optional<std::string> RestoreRemembered(Context& ctx, const RememberedState
     if (remembered.overlayLeft && remembered.overlayTop) {
       PlaceOverlay(*overlay, QPoint(*remembered.overlayLeft, *remembered.overlayTop));
     }
+    // Before it is shown: a locked overlay never takes a click.
+    if (remembered.lyricsLocked) overlay->SetLocked(*remembered.lyricsLocked);
   }
   if (remembered.lyricsShown.value_or(false) && ctx.state.overlayShown.empty()) {
     // As a press of the lyrics button shows them.
@@ -127,6 +132,8 @@ void SaveRememberedState(Context& ctx) {
     writes.emplace_back(kTopKey, top);
   }
   if (ValidChannelId(ctx.state.channelId)) writes.emplace_back(kChannelKey, ctx.state.channelId);
+  if (const LyricsWindow* overlay = ctx.state.lyricsWindow.get(); overlay && overlay->IsCreated())
+    writes.emplace_back(kLockedKey, overlay->IsLocked() ? kTrue : kFalse);
   // One replace of the file, as the lyric settings are written: a kill
   // while saving leaves the old values or the new ones.
   WriteProfileStrings(LyricSettingsPath(ctx), kRememberedSection, writes);

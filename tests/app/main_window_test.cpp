@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, FirstCloseWritesTheInitialPanelInGbk) {
                       // What the player remembers follows in a section of its own,
                       // so section GECI reads as an older copy wrote it.
                       "[Orvane]\r\nVolume=100\r\nDesktopLyrics=假\r\nLyricsLeft=\r\n"
-                      "LyricsTop=\r\nChannel=-10\r\n"));
+                      "LyricsTop=\r\nChannel=-10\r\nLyricsLocked=假\r\n"));
   // The closing handler saves and does nothing else.
   EXPECT_EQ(state_.channelId, "-10");
   EXPECT_FALSE(state_.lyricsWindow->IsShown());

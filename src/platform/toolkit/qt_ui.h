@@ -151,6 +151,9 @@ class QtUi : public Ui {
   void AskMove(QPoint corner) const;
   bool Park(const QRect& target);
   void Unpark(QPoint corner);
+  void MapAfresh();
+  void NotePendingMove(QPoint corner);
+  bool UserActedSinceAsk() const;
 
   const WindowLayout& layout_;
   std::unique_ptr<Window> window_;
@@ -177,6 +180,13 @@ class QtUi : public Ui {
   mutable bool awaitingMap_ = false;   // back from its edge, not yet mapped again
   mutable long long pendingMoveNs_ = -1;
   mutable long long lastAskNs_ = -1;
+  // The pointer presses the X server had had when the move was asked: one
+  // more, and the user has taken the window in hand.
+  std::optional<std::uint64_t> pressesAtAsk_;
+  // Withdrawn on its way back from its edge, until the window manager has
+  // let it go (then it is mapped afresh), or this long.
+  bool awaitingWithdraw_ = false;
+  long long withdrawNs_ = -1;
   int holdDepth_ = 0;
   struct Held;
   class InputHold;
