@@ -23,7 +23,7 @@ constexpr std::string_view kLeftKey = "LyricsLeft";
 constexpr std::string_view kTopKey = "LyricsTop";
 constexpr std::string_view kChannelKey = "Channel";
 constexpr std::string_view kLockedKey = "LyricsLocked";
-constexpr std::array<std::string_view, 6> kKeys{kVolumeKey, kLyricsKey, kLeftKey,
+constexpr std::array<std::string_view, 6> kKeys{kVolumeKey, kLyricsKey,  kLeftKey,
                                                 kTopKey,    kChannelKey, kLockedKey};
 
 constexpr char kTrue[] = "真";

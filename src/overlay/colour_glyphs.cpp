@@ -72,8 +72,7 @@ QImage EmojiPicture(const QString& characters, int side) {
   picture.fill(Qt::transparent);
   if (right < 0 || side <= 0) return picture;
   const QImage ink = drawn.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
-  const QImage scaled =
-      ink.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  const QImage scaled = ink.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QPainter p(&picture);
   p.drawImage(QPoint((side - scaled.width()) / 2, (side - scaled.height()) / 2), scaled);
   return picture;
@@ -93,8 +92,7 @@ QImage Silhouette(const QImage& picture, const QColor& colour, int grow) {
       for (int dy = -grow; dy <= grow; ++dy) {
         for (int dx = -grow; dx <= grow; ++dx) {
           if (dx * dx + dy * dy > grow * grow) continue;
-          std::uint8_t& to =
-              alpha[static_cast<std::size_t>(y + grow + dy) * w + (x + grow + dx)];
+          std::uint8_t& to = alpha[static_cast<std::size_t>(y + grow + dy) * w + (x + grow + dx)];
           to = std::max(to, a);
         }
       }
@@ -106,8 +104,8 @@ QImage Silhouette(const QImage& picture, const QColor& colour, int grow) {
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < w; ++x) {
       const int a = alpha[static_cast<std::size_t>(y) * w + x] * qAlpha(premultiplied) / 255;
-      row[x] = qPremultiply(qRgba(qRed(premultiplied), qGreen(premultiplied),
-                                  qBlue(premultiplied), a));
+      row[x] =
+          qPremultiply(qRgba(qRed(premultiplied), qGreen(premultiplied), qBlue(premultiplied), a));
     }
   }
   return out;

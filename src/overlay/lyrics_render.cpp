@@ -227,8 +227,7 @@ GlyphCache& LyricsWindow::Glyphs() {
   const QSize window(width_, height_);
   const qreal ratio = picture_.devicePixelRatio();
   if (glyphs.text == drawnText_ && glyphs.emoji == emoji_ && glyphs.chosen == *font_ &&
-      glyphs.window == window &&
-      glyphs.ratio == ratio && glyphs.shadowOffset == shadowOffset_) {
+      glyphs.window == window && glyphs.ratio == ratio && glyphs.shadowOffset == shadowOffset_) {
     return glyphs;
   }
   // The buffers stay: they are the window's size whatever the line. So do

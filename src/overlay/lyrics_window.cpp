@@ -42,8 +42,7 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
   // It never takes the focus: a click on the line must not take the keyboard
   // from the application in use, nor make the overlay the active window.
   auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint |
-                                          Qt::WindowStaysOnTopHint |
-                                          Qt::WindowDoesNotAcceptFocus);
+                                          Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
   window->setAttribute(Qt::WA_TranslucentBackground);
   window->setAttribute(Qt::WA_ShowWithoutActivating);
   window->setAttribute(Qt::WA_QuitOnClose, false);  // the main window decides when to quit

@@ -10,8 +10,8 @@
 #include "app/remembered_state.h"
 #include "http/http_request.h"
 #include "overlay/lyrics_window.h"
-#include "player/media_player.h"
 #include "platform/formats/text.h"
+#include "player/media_player.h"
 #include "support/fake_ui.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -45,9 +45,9 @@ TEST_F(RememberedLockTest, OnlyTrueAndFalseReadAsALock) {
     const char* value;
     std::optional<bool> locked;
   };
-  for (const Case c : {Case{"真", true}, Case{"假", false}, Case{"", std::nullopt},
-                       Case{"1", std::nullopt}, Case{"真真", std::nullopt},
-                       Case{"true", std::nullopt}}) {
+  for (const Case c :
+       {Case{"真", true}, Case{"假", false}, Case{"", std::nullopt}, Case{"1", std::nullopt},
+        Case{"真真", std::nullopt}, Case{"true", std::nullopt}}) {
     SCOPED_TRACE(c.value);
     Write(std::string("[Orvane]\r\nLyricsLocked=") + c.value + "\r\n");
     EXPECT_EQ(ReadRememberedState(Path()).lyricsLocked, c.locked);
@@ -55,8 +55,7 @@ TEST_F(RememberedLockTest, OnlyTrueAndFalseReadAsALock) {
 }
 
 TEST_F(RememberedLockTest, ALockIsRestoredBeforeTheOverlayShowsAndWrittenOnClose) {
-  const std::string geci =
-      "[GECI]\r\n字体型号=2\r\n字体大小=5\r\n字体加粗=真\r\n文字渐变=0\r\n";
+  const std::string geci = "[GECI]\r\n字体型号=2\r\n字体大小=5\r\n字体加粗=真\r\n文字渐变=0\r\n";
   Write(geci + "[Orvane]\r\nLyricsLocked=真\r\n");
   state_.lyricsWindow = std::make_unique<LyricsWindow>();
   ASSERT_TRUE(state_.lyricsWindow->Create(400, 100));

@@ -869,8 +869,9 @@ class Rig:
         program.send("wait 2500")
         d.run(["xdotool", "mousemove", str(tx), str(ty), "click", "3"])
         time.sleep(0.6)
+        # A menu: shown over everything by the program itself (override-redirect).
         menus = [w for w in windows() - shown if (x.info(int(w, 16)) or {}).get("viewable") and
-                 "POPUP_MENU" in x.prop(int(w, 16), "_NET_WM_WINDOW_TYPE")]
+                 "Override Redirect State: yes" in d.run(["xwininfo", "-id", w], check=False)]
         c("a right-click on the overlay's line opens its menu", bool(menus), f"menus {menus}")
         if self.shots and menus:
             x.shot(os.path.join(self.shots, f"{name}-overlay-menu.png"))

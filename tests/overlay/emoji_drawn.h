@@ -43,9 +43,10 @@ inline void ExpectEmojiDrawnWithTheLine(LyricsWindow& overlay, const char* famil
 
   // The face's yellow, which neither the text nor its outline nor its shadow has.
   int yellow = 0;
-  const QRect face = Where(picture, [](QRgb p) {
-    return qAlpha(p) == 255 && qRed(p) > 200 && qGreen(p) > 150 && qBlue(p) < 110;
-  }, &yellow);
+  const QRect face = Where(
+      picture,
+      [](QRgb p) { return qAlpha(p) == 255 && qRed(p) > 200 && qGreen(p) > 150 && qBlue(p) < 110; },
+      &yellow);
   ASSERT_GT(yellow, size * size * ratio * ratio / 6) << "the emoji is not drawn in colour";
   EXPECT_NEAR(face.width(), face.height(), 3 * ratio) << "a face is round";
   EXPECT_GT(face.height(), size * ratio * 0.7);
@@ -56,9 +57,10 @@ inline void ExpectEmojiDrawnWithTheLine(LyricsWindow& overlay, const char* famil
     return qAlpha(p) == 255 && qRed(p) > 200 && qGreen(p) < 40 && qBlue(p) < 40;
   });
   int overlapping = 0;
-  Where(picture.copy(face), [](QRgb p) {
-    return qAlpha(p) == 255 && qRed(p) > 200 && qGreen(p) < 40 && qBlue(p) < 40;
-  }, &overlapping);
+  Where(
+      picture.copy(face),
+      [](QRgb p) { return qAlpha(p) == 255 && qRed(p) > 200 && qGreen(p) < 40 && qBlue(p) < 40; },
+      &overlapping);
   EXPECT_EQ(overlapping, 0) << "text drawn inside the emoji";
   EXPECT_LT(red.left(), face.left());
   EXPECT_GT(red.right(), face.right());
@@ -84,8 +86,9 @@ inline void ExpectEmojiDrawnWithTheLine(LyricsWindow& overlay, const char* famil
 
   // The shadow, below and right of it.
   int shadow = 0;
-  Where(picture.copy(QRect(face.left(), face.bottom(), face.width() + ring * 3, ring * 3)),
-        [](QRgb p) { return qAlpha(p) > 128 && qGreen(p) > 200 && qRed(p) < 60; }, &shadow);
+  Where(
+      picture.copy(QRect(face.left(), face.bottom(), face.width() + ring * 3, ring * 3)),
+      [](QRgb p) { return qAlpha(p) > 128 && qGreen(p) > 200 && qRed(p) < 60; }, &shadow);
   EXPECT_GT(shadow, face.width() / 4);
 }
 

@@ -6,8 +6,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QMenu>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWindow>

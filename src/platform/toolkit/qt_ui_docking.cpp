@@ -78,7 +78,10 @@ QMargins QtUi::FrameMargins() const {
 }
 
 QPoint QtUi::FramePosition() const {
-  if (parked_) return *parked_;
+  if (parked_) {
+    X11TakeInPresses();
+    return *parked_;
+  }
   // Withdrawn for a moment on its way back: it is where it was asked to go.
   if (awaitingWithdraw_ && pendingMove_) return *pendingMove_;
   if (window_->isVisible() && OnX11()) {
@@ -247,8 +250,14 @@ void QtUi::Unpark(QPoint corner) {
 }
 
 void QtUi::MapAfresh() {
+  // Shown meanwhile by another hand (Application::Raise shows the window
+  // after ComeBack), or closing: nothing left to map.
+  if (destroyingFired_ || window_->isVisible()) {
+    awaitingWithdraw_ = false;
+    return;
+  }
   if (awaitingWithdraw_) {
-    if (OnX11() && !destroyingFired_ && !X11Withdrawn(window_->windowHandle()) &&
+    if (OnX11() && !X11Withdrawn(window_->windowHandle()) &&
         MonotonicNs() - withdrawNs_ < kWithdrawWaitNs) {
       QTimer::singleShot(kWithdrawLookMs, window_.get(), [this] { MapAfresh(); });
       return;
@@ -256,7 +265,6 @@ void QtUi::MapAfresh() {
     awaitingWithdraw_ = false;
     if (OnX11()) X11StartNormal(window_->windowHandle());
   }
-  if (destroyingFired_ || window_->isVisible()) return;
   const QPoint corner = pendingMove_.value_or(window_->frameGeometry().topLeft());
   const QMargins m = parkedMargins_;
   window_->setWindowState(Qt::WindowNoState);

@@ -261,6 +261,10 @@ void X11CancelSystemMove(QWindow* window) {
   xcb_flush(c);
 }
 
+void X11TakeInPresses() {
+  if (gOwn.c && gOwn.xiOpcode) DrainOwnEvents();
+}
+
 std::optional<std::uint64_t> X11PointerPresses() {
   xcb_connection_t* qt = Connection();
   if (!qt || !OwnConnectionFor(qt) || !gOwn.xiOpcode) return std::nullopt;
@@ -301,7 +305,8 @@ void X11StartNormal(QWindow* window) {
   std::array<std::uint32_t, 9> hints{};
   if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
           c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr)) {
-    const int words = std::min(9, xcb_get_property_value_length(reply) / 4);
+    const int words =
+        reply->format == 32 ? std::min(9, xcb_get_property_value_length(reply) / 4) : 0;
     std::memcpy(hints.data(), xcb_get_property_value(reply), static_cast<std::size_t>(words) * 4);
     std::free(reply);
   }
@@ -313,11 +318,12 @@ void X11StartNormal(QWindow* window) {
   const xcb_atom_t hidden = Atom(c, "_NET_WM_STATE_HIDDEN");
   if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
           c, xcb_get_property(c, 0, id, netState, XCB_ATOM_ATOM, 0, 32), nullptr)) {
-    const int count = xcb_get_property_value_length(reply) / 4;
+    const int count =
+        reply->format == 32 ? std::min(32, xcb_get_property_value_length(reply) / 4) : 0;
     std::array<xcb_atom_t, 32> kept{};
     std::uint32_t n = 0;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    for (int i = 0; i < count && i < 32; ++i)
+    for (int i = 0; i < count; ++i)
       if (atoms[i] != hidden) kept[n++] = atoms[i];
     if (n != static_cast<std::uint32_t>(count)) SetAtoms(c, id, netState, kept.data(), n);
     std::free(reply);
@@ -372,7 +378,8 @@ void MarkAsDesktopAccessory(QWindow* window) {
   const xcb_atom_t takeFocus = Atom(c, "WM_TAKE_FOCUS");
   if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
           c, xcb_get_property(c, 0, id, protocols, XCB_ATOM_ATOM, 0, 16), nullptr)) {
-    const int count = std::min(16, xcb_get_property_value_length(reply) / 4);
+    const int count =
+        reply->format == 32 ? std::min(16, xcb_get_property_value_length(reply) / 4) : 0;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
     std::array<xcb_atom_t, 16> kept{};
     std::uint32_t n = 0;

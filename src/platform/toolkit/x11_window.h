@@ -50,6 +50,9 @@ void X11CancelSystemMove(QWindow* window);
 // included. A drag that begins and ends between two docking ticks shows here
 // and nowhere else. nullopt without XInput 2.1.
 std::optional<std::uint64_t> X11PointerPresses();
+// Reads the presses that have come in, without a round trip: the docking
+// tick calls it while the window is away, so that none pile up unread.
+void X11TakeInPresses();
 
 // Whether the window manager has let the window go after it was withdrawn
 // (ICCCM: WM_STATE gone or WithdrawnState). A window mapped again before that
