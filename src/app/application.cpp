@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,6 +28,7 @@
 #include "http/http_request.h"
 #include "lyrics/lyric_settings.h"
 #include "overlay/lyrics_window.h"
+#include "overlay/overlay_menu.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/formats/network_address.h"
 #include "platform/formats/atomic_file.h"
@@ -200,6 +202,13 @@ void Application::Start() {
 
   listener_ = std::make_unique<ListenerWindow>(ctx, ui_->window(), *commands_);
   listener_->SetMoreItems([this](QMenu* menu) { session_->AddDesktopItems(menu); });
+  // The overlay's own menu: below its lock, the way to put the lyrics away.
+  SetOverlayMenuItems([this](QMenu& menu) {
+    QObject::connect(menu.addAction(QStringLiteral("隐藏桌面歌词")), &QAction::triggered, &menu,
+                     [this] {
+                       if (commands_ && !closed_) commands_->Submit(Command::ToggleLyrics);
+                     });
+  });
   auto* listenerItems = new QMenu(QStringLiteral("我的电台"));
   listener_->AddItems(listenerItems);
   session_->AddTrayMenu(listenerItems);
@@ -257,6 +266,7 @@ void Application::ExitRoutine() {
   StopAllWorkers();
   if (lookFollower_) state_.radio.Unfollow(lookFollower_);
   if (serviceEndedFollower_) state_.radio.Unfollow(serviceEndedFollower_);
+  SetOverlayMenuItems({});
   listener_.reset();
   rememberedKeeper_.reset();
   session_.reset();

@@ -34,9 +34,10 @@ constexpr std::string_view kWindowLeftKey = "WindowLeft";
 constexpr std::string_view kWindowTopKey = "WindowTop";
 constexpr std::string_view kWindowMonitorKey = "WindowMonitor";
 constexpr std::string_view kWindowDockedKey = "WindowDocked";
-constexpr std::array<std::string_view, 9> kKeys{
-    kVolumeKey,     kLyricsKey,    kLeftKey,          kTopKey,         kChannelKey,
-    kWindowLeftKey, kWindowTopKey, kWindowMonitorKey, kWindowDockedKey};
+constexpr std::string_view kLockedKey = "LyricsLocked";
+constexpr std::array<std::string_view, 10> kKeys{
+    kVolumeKey,     kLyricsKey,    kLeftKey,          kTopKey,          kChannelKey,
+    kWindowLeftKey, kWindowTopKey, kWindowMonitorKey, kWindowDockedKey, kLockedKey};
 
 // A monitor's name as the toolkit gives it ("DP-1", "HDMI-A-2"): short.
 constexpr std::size_t kMonitorNameMax = 128;
@@ -178,6 +179,8 @@ RememberedState ReadRememberedState(const std::string& path) {
   r.windowTop = WholeNumber(v[6], -kPlaceLimit, kPlaceLimit);
   if (v[7].size() <= kMonitorNameMax) r.windowMonitor = v[7];
   r.windowDocked = EdgeNamed(v[8]);
+  if (v[9] == kTrue) r.lyricsLocked = true;
+  if (v[9] == kFalse) r.lyricsLocked = false;
   return r;
 }
 
@@ -262,6 +265,8 @@ std::optional<std::string> RestoreRemembered(Context& ctx, const RememberedState
     if (remembered.overlayLeft && remembered.overlayTop) {
       PlaceOverlay(*overlay, QPoint(*remembered.overlayLeft, *remembered.overlayTop));
     }
+    // Before it is shown: a locked overlay never takes a click.
+    if (remembered.lyricsLocked) overlay->SetLocked(*remembered.lyricsLocked);
   }
   if (remembered.lyricsShown.value_or(false) && ctx.state.overlayShown.empty()) {
     // As a press of the lyrics button shows them.
@@ -347,6 +352,8 @@ RememberedValues TakeRememberedValues(Context& ctx, const std::vector<Monitor>& 
     keep(kWindowMonitorKey, monitor ? monitor->name.substr(0, kMonitorNameMax) : std::string());
     keep(kWindowDockedKey, std::string(EdgeName(edge)));
   }
+  if (const LyricsWindow* overlay = ctx.state.lyricsWindow.get(); overlay && overlay->IsCreated())
+    keep(kLockedKey, overlay->IsLocked() ? kTrue : kFalse);
   return values;
 }
 
@@ -364,7 +371,9 @@ class RememberedKeeper::Watch : public QObject {
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Move || type == QEvent::WindowStateChange || type == QEvent::Hide)
+    // A property change is the overlay's lock (set as a property on its window).
+    if (type == QEvent::Move || type == QEvent::WindowStateChange || type == QEvent::Hide ||
+        type == QEvent::DynamicPropertyChange)
       keeper_.Changed();
     return QObject::eventFilter(watched, event);
   }

@@ -1,7 +1,7 @@
 #pragma once
 // What the player remembers from one run to the next beyond the lyric look:
-// the volume, whether the desktop lyrics are on, where the overlay stands and
-// the channel. Kept in gcsz.ini in a section of its own ("Orvane"), beside
+// the volume, whether the desktop lyrics are on, where the overlay stands,
+// whether it is locked and the channel. Kept in gcsz.ini in a section of its own ("Orvane"), beside
 // section GECI, which stays as it is, so an older copy still reads its file.
 
 #include <memory>
@@ -50,6 +50,7 @@ struct RememberedState {
   std::optional<bool> lyricsShown;
   std::optional<int> overlayLeft;  // the overlay's corner, screen coordinates
   std::optional<int> overlayTop;
+  std::optional<bool> lyricsLocked;
   std::optional<std::string> channelId;  // a channel number, as the service names it
   // The main window's outer corner relative to the monitor it was on, that
   // monitor's name, and the edge it was docked at.
@@ -80,8 +81,8 @@ std::optional<std::pair<int, int>> WindowCornerAtStart(const RememberedState& re
 RememberedState ReadRememberedState(const std::string& path);
 
 // Creation handler, after the overlay has been created and given its look:
-// the volume (slider and player), the overlay's place and whether it is shown,
-// and the channel the next-song button plays. Returns the channel restored,
+// the volume (slider and player), the overlay's place, its lock and whether it
+// is shown, and the channel the next-song button plays. Returns the channel restored,
 // or nullopt when the start channel stays.
 std::optional<std::string> RestoreRemembered(Context& ctx, const RememberedState& remembered);
 
