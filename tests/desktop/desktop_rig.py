@@ -28,6 +28,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import contain  # noqa: E402
+
 SKIP = 77
 SW, SH = 1366, 768
 PICOM_CONF = "/usr/share/doc/picom/examples/picom.sample.conf"
@@ -89,7 +92,8 @@ class Desktop:
         if self.monitors:
             self.size = (max(x + w for w, h, x, y in self.monitors),
                          max(y + h for w, h, x, y in self.monitors))
-        self.env = dict(os.environ)
+        # No accessibility bridge: it would start a bus of its own per client.
+        self.env = dict(os.environ, NO_AT_BRIDGE="1")
         for k in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "DISPLAY"):
             self.env.pop(k, None)
         self.env["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
@@ -1511,6 +1515,7 @@ class Rig:
 
 
 def main():
+    contain.reexec()
     args = sys.argv[1:]
     shots = None
     if "--shots" in args:
