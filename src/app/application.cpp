@@ -2,9 +2,12 @@
 
 #include <malloc.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QSessionManager>
 #include <QWidget>
 #include <clocale>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "app/notices.h"
 #include "app/translations.h"
 #include "app/playback_controls.h"
+#include "app/remembered_state.h"
 #include "app/window_behaviours.h"
 #include "core/control_ids.h"
 #include "core/window_metrics.h"
@@ -25,6 +29,7 @@
 #include "lyrics/lyric_settings.h"
 #include "lyrics/lyric_tick.h"
 #include "overlay/lyrics_window.h"
+#include "overlay/overlay_menu.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/formats/network_address.h"
 #include "platform/formats/atomic_file.h"
@@ -33,6 +38,7 @@
 #include "platform/formats/settings_location.h"
 #include "platform/media/mpv_media_control.h"
 #include "platform/net/curl_http_getter.h"
+#include "platform/net/network_watch.h"
 #include "platform/net/transfer_loop.h"
 #include "platform/async/job.h"
 #include "platform/async/lane.h"
@@ -138,6 +144,7 @@ void Application::Start() {
   });
   // A song's first line is due with its first sound, not at the next period.
   lyricStartFollower_ = TickSoonOnSongStarts(ctx);
+  rememberedKeeper_ = std::make_unique<RememberedKeeper>(ctx);
   ui_->Bind(Ui::kWindow, UiEvent::Destroying, [this, &ctx] {
     // The closing handler saves the settings; then the message loop ends.
     // A handler that was waiting is called off: it does not go on against
@@ -146,10 +153,20 @@ void Application::Start() {
     commands_->Close();
     if (onClosing_) onClosing_(handlerWaiting);
     OnMainWindowClosing(ctx);
+    // Written just now; the exit routine's clearing of the state is not kept.
+    rememberedKeeper_->Stop();
     if (sessionKeeper_) sessionKeeper_->Flush();
     closed_ = true;
     QCoreApplication::quit();
   });
+  // Where the window was last time, in place of the centre of the screen.
+  {
+    const RememberedState remembered = ReadRememberedState(settingsPath());
+    const std::optional<std::pair<int, int>> corner = WindowCornerAtStart(
+        remembered, ui_->Width(Ui::kWindow), ui_->Height(Ui::kWindow), DesktopMonitors(),
+        desktop_->PrimaryAdjoined());
+    if (corner) ui_->Move(Ui::kWindow, corner->first, corner->second);
+  }
   // Shown first, so the window maps while the creation handler waits and asks
   // for the channel; the handler's changes land before the first paint.
   ui_->Show();
@@ -167,6 +184,20 @@ void Application::Start() {
   // The creation handler runs as a handler of its own: its request for the
   // channel holds the others back, not the start of the desktop's doors.
   lane_->Arrive(HeldKind::Ordinary, 0, [&ctx] { return OnMainWindowCreated(ctx); });
+  // The file's values are in place (the creation handler restored them before
+  // its first wait): from now on what changes is written within 2 s.
+  rememberedKeeper_->Start();
+  rememberedKeeper_->WatchMoves(ui_->window());
+  if (state_.lyricsWindow) rememberedKeeper_->WatchMoves(state_.lyricsWindow->GetHandle());
+  // The session manager asks the program to save before the session ends.
+  QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, ui_->window(),
+                   [this](QSessionManager&) { SaveNow(); });
+  QObject::connect(qGuiApp, &QGuiApplication::saveStateRequest, ui_->window(),
+                   [this](QSessionManager&) { SaveNow(); });
+  // The network back: a radio waiting to retry tries at once.
+  networkWatch_ = std::make_unique<NetworkWatch>([this] {
+    if (commands_ && !closed_) commands_->Submit(Command::NetworkBack);
+  });
 
   // The desktop's side doors: keys, MPRIS2, the tray. The window is up first.
   session_ = std::make_unique<DesktopSession>(ctx, *ui_, *commands_);
@@ -174,6 +205,13 @@ void Application::Start() {
 
   listener_ = std::make_unique<ListenerWindow>(ctx, ui_->window(), *commands_);
   listener_->SetMoreItems([this](QMenu* menu) { session_->AddDesktopItems(menu); });
+  // The overlay's own menu: below its lock, the way to put the lyrics away.
+  SetOverlayMenuItems([this](QMenu& menu) {
+    QObject::connect(menu.addAction(QStringLiteral("隐藏桌面歌词")), &QAction::triggered, &menu,
+                     [this] {
+                       if (commands_ && !closed_) commands_->Submit(Command::ToggleLyrics);
+                     });
+  });
   auto* listenerItems = new QMenu(QStringLiteral("我的电台"));
   listener_->AddItems(listenerItems);
   session_->AddTrayMenu(listenerItems);
@@ -189,6 +227,16 @@ void Application::Raise() {
   w->show();
   w->raise();
   w->activateWindow();
+}
+
+void Application::CloseAsUser() {
+  if (ui_ && !closed_) ui_->Close();
+}
+
+void Application::SaveNow() {
+  if (!context_ || closed_) return;
+  SaveLyricSettings(*context_);
+  rememberedKeeper_->Flush();
 }
 
 int Application::Run() {
@@ -213,13 +261,18 @@ void Application::ExitRoutine() {
   // then the timers, so no handler runs on a half-released state.
   if (commands_) commands_->Close();
   if (sessionKeeper_) sessionKeeper_->Flush();
+  // Nothing that the routine clears below is kept.
+  if (rememberedKeeper_) rememberedKeeper_->Stop();
+  networkWatch_.reset();
   CancelAllJobs();
   ShutDownTransferLoop();
   StopAllWorkers();
   if (lookFollower_) state_.radio.Unfollow(lookFollower_);
   if (lyricStartFollower_) state_.radio.Unfollow(lyricStartFollower_);
   if (serviceEndedFollower_) state_.radio.Unfollow(serviceEndedFollower_);
+  SetOverlayMenuItems({});
   listener_.reset();
+  rememberedKeeper_.reset();
   session_.reset();
   sessionKeeper_.reset();
   ui_.reset();

@@ -21,6 +21,8 @@ class CurlHttpGetter;
 class ListenerWindow;
 class Lane;
 class SessionKeeper;
+class RememberedKeeper;
+class NetworkWatch;
 
 struct ApplicationOptions {
   ServiceAddresses service;
@@ -45,6 +47,13 @@ class Application {
   // Shows the main window in front: a second start, the tray, the desktop's
   // media controls.
   void Raise();
+  // Closes the main window as the user's close does (a termination signal):
+  // at once, also while a handler waits; the closing handler saves.
+  void CloseAsUser();
+  // Writes what the settings file keeps now, as closing would (the desktop
+  // session is ending), and goes on.
+  void SaveNow();
+  RememberedKeeper& rememberedKeeper() { return *rememberedKeeper_; }
   int raiseCount() const { return raises_; }
 
   ProgramState& state() { return state_; }
@@ -88,6 +97,8 @@ class Application {
   std::unique_ptr<DesktopSession> session_;
   std::unique_ptr<SessionKeeper> sessionKeeper_;
   std::unique_ptr<ListenerWindow> listener_;
+  std::unique_ptr<RememberedKeeper> rememberedKeeper_;
+  std::unique_ptr<NetworkWatch> networkWatch_;
   std::function<void(bool)> onClosing_;
   int lookFollower_ = 0;
   int lyricStartFollower_ = 0;

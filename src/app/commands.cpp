@@ -10,7 +10,7 @@
 #include "core/control_ids.h"
 #include "lyrics/lyric_settings.h"
 #include "lyrics/lyric_tick.h"
-#include "player/media_player.h"
+#include "player/playback.h"
 #include "radio/song_sequencer.h"
 
 namespace orvane {
@@ -26,6 +26,7 @@ enum HeldKey : int {
   kTipTickKey,
   kLyricTickKey,
   kLyricLineKey,
+  kNetworkKey,
 };
 
 // The desktop's pause: the song that is on stops, the window shows it paused.
@@ -34,7 +35,7 @@ void PauseSong(Context& ctx) {
     OnPauseClicked(ctx);  // as the user's click on 暂停按钮 does
     return;
   }
-  if (ctx.state.player) ctx.state.player->Pause();
+  Playback(ctx.state).Pause();
   ctx.state.radio.Pause();
 }
 
@@ -45,7 +46,7 @@ void ContinueSong(Context& ctx) {
     OnContinueClicked(ctx);  // as the user's click on 继续播放 does
     return;
   }
-  if (ctx.state.player) ctx.state.player->Play();
+  Playback(ctx.state).Resume();
   ctx.state.radio.Continue();
 }
 
@@ -68,7 +69,7 @@ void Tip(Context& ctx, const std::string& text) {
 }
 
 void StopSong(Context& ctx) {
-  if (ctx.state.player) ctx.state.player->Stop();
+  Playback(ctx.state).Stop();
   ctx.ui.SetPeriod(kLyricTimer, 0);
   ctx.state.radio.Stop();
 }
@@ -77,7 +78,7 @@ void StopSong(Context& ctx) {
 // and the tip says so. Songs that start meanwhile start silent too.
 void Mute(Context& ctx) {
   ctx.state.radio.SetMuted(true);
-  if (ctx.state.player) ctx.state.player->SetVolume("0");
+  Playback(ctx.state).SetVolume(0);
   ShowVolumeTip(ctx);
 }
 
@@ -116,6 +117,9 @@ HeldKind HeldKindOf(Command command, int* key) {
       return HeldKind::Once;
     case Command::LyricLineDue:
       *key = kLyricLineKey;
+      return HeldKind::Once;
+    case Command::NetworkBack:
+      *key = kNetworkKey;
       return HeldKind::Once;
     default:
       return HeldKind::Ordinary;
@@ -265,7 +269,11 @@ Task<void> CommandPath::Run(Call call) {
       OnPauseClicked(ctx);
       break;
     case Command::ContinueClicked:
-      OnContinueClicked(ctx);
+      // While the radio waits to retry, 继续播放 is the way to try now.
+      if (radio.play() == PlayState::Waiting)
+        co_await RetryNow(ctx, RetryClock::now());
+      else
+        OnContinueClicked(ctx);
       break;
     case Command::ChannelChosen:
       ctx.ui.SetSelectedItem(kChooser, call.value);
@@ -301,6 +309,9 @@ Task<void> CommandPath::Run(Call call) {
       break;
     case Command::ClosePopUps:
       OnTidyPressed(ctx);
+      break;
+    case Command::NetworkBack:
+      co_await RetryNow(ctx, RetryClock::now());
       break;
     case Command::TipTick:
       if (ctx.ui.Period(kTipTimer) != 0) OnTipTimer(ctx);

@@ -70,6 +70,7 @@ enum class Command {
   TipTick,              // 时钟2
   LyricTick,            // times
   LyricLineDue,         // times: a line (or a song's first sound) due before its next tick
+  NetworkBack,  // the kernel says the network changed: a waiting radio tries at once
   ClosePopUps,  // Escape: the slider, the chooser and the settings panel close, as a press
                 // on the player area's background closes them (the panel applies nothing)
 };

@@ -11,6 +11,8 @@
 #include "app/keyboard.h"
 #include "app/notifications.h"
 #include "app/shortcuts.h"
+#include "overlay/lyrics_window.h"
+#include "overlay/overlay_menu.h"
 #include "core/control_ids.h"
 #include "platform/formats/text.h"
 #include "platform/session/mpris_service.h"
@@ -18,7 +20,7 @@
 #include "platform/toolkit/qt_key_filter.h"
 #include "platform/toolkit/qt_picture_box.h"
 #include "platform/toolkit/qt_ui.h"
-#include "player/media_player.h"
+#include "player/playback.h"
 
 // The desktop entry's name without ".desktop", given by packaging/CMakeLists.txt.
 #ifndef ORVANE_DESKTOP_ENTRY
@@ -108,7 +110,7 @@ void PlayerRequests::SetVolume(double volume) {
 
 std::int64_t PlayerRequests::PositionUs() {
   if (!ctx_.state.radio.hasSong() || !ctx_.state.player) return 0;
-  const double seconds = ctx_.state.player->GetPosition();
+  const double seconds = Playback(ctx_.state).Position();
   if (!std::isfinite(seconds) || seconds <= 0) return 0;
   return static_cast<std::int64_t>(std::llround(seconds * 1e6));
 }
@@ -171,6 +173,12 @@ void DesktopSession::StartTray(const std::string& busAddress) {
   tray_->AddItem(kTrayNext, [this] { commands_.Submit(Command::Next); });
   lyricsItem_ =
       tray_->AddItem(kTrayShowLyrics, [this] { commands_.Submit(Command::ToggleLyrics); });
+  lockItem_ = tray_->AddItem(kLockItemText, [this] {
+    // Queued by the menu: it has closed before the overlay changes.
+    if (LyricsWindow* overlay = ctx_.state.lyricsWindow.get(); overlay && overlay->IsCreated())
+      overlay->SetLocked(!overlay->IsLocked());
+    UpdateTrayMenu();
+  });
   if (notifications_) {
     notesItem_ = tray_->AddToggle(kNotificationsItem, notifications_->enabled(),
                                   [this](bool on) { notifications_->SetEnabled(on); });
@@ -183,6 +191,8 @@ void DesktopSession::StartTray(const std::string& busAddress) {
   tray_->AddSeparator();
   tray_->AddItem(kTrayQuit, [this] { commands_.Submit(Command::Quit); });
   tray_->OnActivated([this] { commands_.Submit(Command::ShowWindow); });
+  // The lock is changed from other menus too: read when the menu opens.
+  tray_->OnMenuAboutToShow([this] { UpdateTrayMenu(); });
   UpdateTrayMenu();
   tray_->SetToolTip(ui_.Caption(Ui::kWindow));
   tray_->Show();
@@ -199,8 +209,8 @@ void DesktopSession::AddTrayMenu(QMenu* items) {
 }
 
 void DesktopSession::AddDesktopItems(QMenu* menu) {
-  if (!notifications_ && !shortcuts_) return;
   menu->addSeparator();
+  if (LyricsWindow* overlay = ctx_.state.lyricsWindow.get()) AddLockItem(menu, overlay);
   if (notifications_) {
     QAction* notes = menu->addAction(QString::fromUtf8(kNotificationsItem));
     notes->setCheckable(true);
@@ -228,6 +238,8 @@ void DesktopSession::UpdateTrayMenu() {
   }
   tray_->SetItemVisible(songItem_, radio.hasSong());
   tray_->SetItemText(lyricsItem_, radio.lyricsShown() ? kTrayHideLyrics : kTrayShowLyrics);
+  const LyricsWindow* overlay = ctx_.state.lyricsWindow.get();
+  tray_->SetItemText(lockItem_, overlay && overlay->IsLocked() ? kUnlockItemText : kLockItemText);
 }
 
 void DesktopSession::Refresh() {

@@ -134,6 +134,7 @@ class DesktopSession {
   int songItem_ = -1;
   int pauseItem_ = -1;
   int lyricsItem_ = -1;
+  int lockItem_ = -1;
 };
 
 }  // namespace orvane

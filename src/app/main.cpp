@@ -10,6 +10,7 @@
 #include "app/desktop_platform.h"
 #include "app/exit_deadline.h"
 #include "app/lyrics_feed.h"
+#include "platform/session/exit_signals.h"
 #include "platform/session/single_instance.h"
 
 int main(int argc, char** argv) {
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
   {
     orvane::Application app;
     running = &app;
+    // A logout's SIGTERM, a closed terminal's SIGHUP, Ctrl+C: the window
+    // closes as the user closes it, so the settings are saved and the exit
+    // code is 0. Set up before the window, so none is lost while it starts.
+    orvane::ExitSignals exitSignals([&app](int) { app.CloseAsUser(); });
     app.Start();
     {
       // The lyric line for status bars, to whoever follows it on the socket.

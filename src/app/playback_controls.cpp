@@ -9,7 +9,7 @@
 #include "core/control_ids.h"
 #include "core/window_metrics.h"
 #include "platform/formats/text.h"
-#include "player/media_player.h"
+#include "player/playback.h"
 #include "service/service_requests.h"
 #include "service/site_url.h"
 #include "radio/song_sequencer.h"
@@ -37,7 +37,7 @@ void ClosePanelIfOpen(Ui& ui) {
 
 void OnPauseClicked(Context& ctx) {
   Ui& ui = ctx.ui;
-  if (ctx.state.player) ctx.state.player->Pause();
+  Playback(ctx.state).Pause();
   HideSlider(ui);
   // The paused look, unless it shows already.
   if (!ctx.state.radio.pausedLook())
@@ -49,7 +49,7 @@ void OnPauseClicked(Context& ctx) {
 
 void OnContinueClicked(Context& ctx) {
   Ui& ui = ctx.ui;
-  if (ctx.state.player) ctx.state.player->Play();
+  Playback(ctx.state).Resume();
   HideSlider(ui);
   if (ctx.state.radio.pausedLook())
     ctx.state.radio.Continue();

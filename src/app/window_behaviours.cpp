@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/control_ids.h"
-#include "player/media_player.h"
+#include "player/playback.h"
 
 namespace orvane {
 namespace {
@@ -144,8 +144,7 @@ void OnTipTimer(Context& ctx) {
 void OnSliderMoved(Context& ctx) {
   // A step of the slider is a volume to hear: it ends a mute.
   ctx.state.radio.SetMuted(false);
-  const std::string volume = VolumeText(ctx.ui);
-  if (ctx.state.player) ctx.state.player->SetVolume(volume);
+  Playback(ctx.state).SetVolume(ctx.ui.SliderPosition(kVolumeSlider));
   ShowVolumeTip(ctx);  // read again: the player may have dispatched meanwhile
   ctx.state.radio.SetVolume(ctx.ui.SliderPosition(kVolumeSlider));
 }

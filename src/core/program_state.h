@@ -54,6 +54,12 @@ struct SongRetry {
   int failedSongs = 0;
   bool songPlayed = false;  // the song now on has been seen playing
   std::chrono::steady_clock::time_point nextTry;
+  // The last try had no song from the playlist (not a stream that failed).
+  bool nothingAnswered = false;
+  // The cover of the song now on, and of the last song heard playing: shown
+  // greyed while the radio waits.
+  std::shared_ptr<const std::string> songCover;
+  std::shared_ptr<const std::string> heardCover;
 };
 
 struct ProgramState {

@@ -71,6 +71,14 @@ void ApplyTextStyle(Context& ctx) {
                                        ui.SelectedItem(kGradientChooser));
 }
 
+// The panel's values onto the overlay as one look: font, style, one render.
+void ApplyPanelLook(Context& ctx) {
+  if (!ctx.state.lyricsWindow) return;
+  ApplyFont(ctx);
+  ApplyTextStyle(ctx);
+  ctx.state.lyricsWindow->Render();
+}
+
 }  // namespace
 
 std::string LyricSettingsPath(const Context& ctx) {
@@ -113,10 +121,15 @@ std::int32_t SettingNumber(std::string_view text) {
 
 void LoadLyricSettings(Context& ctx) {
   const std::string path = LyricSettingsPath(ctx);
-  // A file that cannot be read counts as missing: the panel and the overlay
-  // keep their looks, rather than taking the all-empty values of a read
-  // that failed.
-  if (!ProfileFileReadable(path)) return;
+  // A file that cannot be read counts as missing: the panel keeps its start
+  // values rather than taking the all-empty values of a read that failed.
+  // Either way the overlay is given what the panel shows, so the look in use
+  // is the one the panel offers, and the one a later start reads back from
+  // the file the first close writes.
+  if (!ProfileFileReadable(path)) {
+    ApplyPanelLook(ctx);
+    return;
+  }
   std::array<std::string_view, kKeys.size()> names;
   for (std::size_t i = 0; i < kKeys.size(); ++i) names[i] = kKeys[i].key;
   const std::vector<std::string> values = ReadProfileStrings(path, kLyricSettingsSection, names);
@@ -136,10 +149,7 @@ void LoadLyricSettings(Context& ctx) {
         break;
     }
   }
-  if (!ctx.state.lyricsWindow) return;
-  ApplyFont(ctx);
-  ApplyTextStyle(ctx);
-  ctx.state.lyricsWindow->Render();
+  ApplyPanelLook(ctx);
 }
 
 void SaveLyricSettings(Context& ctx) {

@@ -23,9 +23,11 @@ std::string LyricSettingsPath(const Context& ctx);
 // range, so "1e300" never reaches an undefined conversion.
 std::int32_t SettingNumber(std::string_view text);
 
-// Creation handler step: when the file exists, puts its values into the panel
-// and applies them to the overlay (SetFont, SetTextStyle, Render). A file that
-// cannot be read (over 4 MiB, a FIFO, a directory) counts as missing.
+// Creation handler step: when the file exists, puts its values into the panel;
+// then applies the panel's values to the overlay (SetFont, SetTextStyle,
+// Render), file or no file, so the overlay always shows the look the panel
+// shows. A file that cannot be read (over 4 MiB, a FIFO, a directory) counts
+// as missing. Writes nothing.
 void LoadLyricSettings(Context& ctx);
 // Writes the panel's nine values, one key per write, in the file's key order.
 void SaveLyricSettings(Context& ctx);

@@ -10,6 +10,7 @@
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
 #include "player/media_player.h"
+#include "player/playback.h"
 #include "radio/song_sequencer.h"
 
 namespace orvane {
@@ -18,10 +19,6 @@ namespace {
 constexpr std::string_view kNoMatch = "没有匹配到歌词.";
 constexpr std::string_view kNoLyric = "暂无歌词";
 constexpr std::string_view kNotScrollable = "当前歌词不支持滚动";
-
-bool SongHasEnded(int state) {
-  return state == kPlayStateStopped || state == kPlayStateUndefined || state == kPlayStateReady;
-}
 
 void ShowLine(Context& ctx, std::string_view line) {
   ctx.ui.SetCaption(kLyricLabel, line);
@@ -39,9 +36,9 @@ bool HasTimedLines(const CurrentSong& song) {
          ContainsText(song.lyricResponse, "[");
 }
 
-void ShowPlayback(Context& ctx, const MediaPlayer& player, double reading) {
+void ShowPlayback(Context& ctx, const Playback& player, double reading) {
   const int position = WholeSeconds(reading);
-  const int duration = WholeSeconds(player.GetDuration());
+  const int duration = WholeSeconds(player.Duration());
   ctx.ui.SetCaption(kTimeLabel, MediaPlayer::SecondsToText(position) + " | " +
                                     MediaPlayer::SecondsToText(duration));
   ctx.ui.SetWidth(kGreenBar, ProgressWidth(position, duration));
@@ -84,8 +81,8 @@ bool TakeLoadPoll(const RadioState& radio) {
 }
 
 // What a tick shows while the song plays, and the next line's moment.
-void ShowPlaying(Context& ctx, const MediaPlayer& player) {
-  const double reading = player.GetPosition();
+void ShowPlaying(Context& ctx, const Playback& player) {
+  const double reading = player.Position();
   ShowPlayback(ctx, player, reading);
   // This takes the place of a look asked for sooner (a song's start).
   ctx.ui.TickOnceIn(kLyricTimer, -1);
@@ -93,9 +90,9 @@ void ShowPlaying(Context& ctx, const MediaPlayer& player) {
 }
 
 // Loading, or waiting for data: the first sound may come any moment.
-void LookAgainWhileLoading(Context& ctx, int state) {
-  if ((state == kPlayStateTransitioning || state == kPlayStateBuffering) &&
-      HasTimedLines(ctx.state.currentSong) && TakeLoadPoll(ctx.state.radio))
+void LookAgainWhileLoading(Context& ctx, PlaybackState state) {
+  if (state == PlaybackState::Loading && HasTimedLines(ctx.state.currentSong) &&
+      TakeLoadPoll(ctx.state.radio))
     ctx.ui.TickOnceIn(kLyricTimer, kLoadPollMs);
 }
 
@@ -113,23 +110,24 @@ int ProgressWidth(int position, int duration) {
 }
 
 Task<void> LyricTick(Context& ctx, RetryClock::time_point now) {
-  MediaPlayer* player = ctx.state.player.get();
-  if (player == nullptr) co_return;
+  if (ctx.state.player == nullptr) co_return;
+  const Playback player(ctx.state);
   if (ctx.state.radio.play() == PlayState::Waiting) {
     // Songs have failed one after another: the next try waits (song_sequencer.h).
     co_await ContinueWaiting(ctx, now);
     co_return;
   }
-  const int state = player->GetPlayState();
-  if (SongHasEnded(state)) {
+  // Stopped, ready after the end, or nothing at all: the song is over.
+  if (player.Over()) {
     // The timer is stopped before the next song is fetched, so no tick runs meanwhile.
     co_await SongOver(ctx, now);
     co_return;
   }
-  if (state == kPlayStatePlaying) {
+  const PlaybackState state = player.State();
+  if (state == PlaybackState::Playing) {
     NoteSongPlaying(ctx);
-    ctx.state.radio.SetLength(player->GetDuration());
-    ShowPlaying(ctx, *player);
+    ctx.state.radio.SetLength(player.Duration());
+    ShowPlaying(ctx, player);
   } else {
     LookAgainWhileLoading(ctx, state);
   }
@@ -139,11 +137,11 @@ Task<void> LyricTick(Context& ctx, RetryClock::time_point now) {
 // (the radio's state, its look, the desktop's note of it) stays with the
 // period, as the end of a song does.
 void LyricLineDue(Context& ctx) {
-  MediaPlayer* player = ctx.state.player.get();
-  if (player == nullptr || ctx.state.radio.play() == PlayState::Waiting) return;
-  const int state = player->GetPlayState();
-  if (state == kPlayStatePlaying)
-    ShowPlaying(ctx, *player);
+  if (ctx.state.player == nullptr || ctx.state.radio.play() == PlayState::Waiting) return;
+  const Playback player(ctx.state);
+  const PlaybackState state = player.State();
+  if (state == PlaybackState::Playing)
+    ShowPlaying(ctx, player);
   else
     LookAgainWhileLoading(ctx, state);
 }

@@ -12,14 +12,17 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "overlay/colour_glyphs.h"
 #include "overlay/glyph_masks.h"
 
 namespace orvane {
 
 struct GlyphCache {
   // What the layout below was made for.
-  QString text;
+  QString text;  // the line with a cell for each emoji
+  std::vector<LineEmoji> emoji;
   QFont chosen;  // the font set; `font` is it at the size the line fits in
   QFont font;
   QSize window;

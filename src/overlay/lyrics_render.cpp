@@ -56,6 +56,7 @@ void LyricsWindow::SetFont(std::string_view family, int size, bool bold, bool it
     fontSize_ = static_cast<float>(font_->pixelSize());
     fontStyle_ = (font_->bold() ? 1 : 0) | (font_->italic() ? 2 : 0) | (font_->underline() ? 4 : 0);
   }
+  FindEmoji();
   LookChanged();
 }
 
@@ -92,6 +93,7 @@ void LyricsWindow::SetHighlightStyle(std::int32_t colour1, std::int32_t colour2,
 
 void LyricsWindow::SetText(std::string_view line, std::optional<int> percent) {
   text_ = ToWide(line);
+  FindEmoji();
   highlightPercent_ = std::clamp(percent.value_or(0), 0, 100);
   Render();
   if (lineObserver_.run) lineObserver_.run(line);
@@ -186,7 +188,7 @@ void LyricsWindow::PaintBackground(QPainter& painter) {
 QFont LyricsWindow::LineFont() const {
   QFont font = *font_;
   int size = font.pixelSize();
-  qreal advance = QFontMetricsF(font).horizontalAdvance(text_);
+  qreal advance = QFontMetricsF(font).horizontalAdvance(drawnText_);
   // Room for the outline, the shadow and a slanted last letter beside the
   // advance the metrics give.
   const qreal room = width_ - 2 * (kOutlineWidth + 1) - shadowOffset_ - size / 8.0;
@@ -195,7 +197,7 @@ QFont LyricsWindow::LineFont() const {
     const int guess = static_cast<int>(size * std::max<qreal>(room, 1) / advance);
     size = std::max(1, std::min(size - 1, guess));
     font.setPixelSize(size);
-    advance = QFontMetricsF(font).horizontalAdvance(text_);
+    advance = QFontMetricsF(font).horizontalAdvance(drawnText_);
   }
   return font;
 }
@@ -204,10 +206,19 @@ QRectF LyricsWindow::MeasureTextBox() const {
   QSizeF measured;
   if (font_) {
     const QFontMetricsF metrics(LineFont());
-    measured = QSizeF(metrics.horizontalAdvance(text_), metrics.height());
+    measured = QSizeF(metrics.horizontalAdvance(drawnText_), metrics.height());
   }
   return QRectF((width_ - measured.width()) / 2, (height_ - measured.height()) / 2,
                 measured.width(), measured.height());
+}
+
+void LyricsWindow::FindEmoji() {
+  if (font_) {
+    drawnText_ = TextWithEmojiCells(text_, *font_, &emoji_);
+  } else {
+    drawnText_ = text_;
+    emoji_.clear();
+  }
 }
 
 void LyricsWindow::LookChanged() {
@@ -220,8 +231,8 @@ GlyphCache& LyricsWindow::Glyphs() {
   GlyphCache& glyphs = *cache_;
   const QSize window(width_, height_);
   const qreal ratio = picture_.devicePixelRatio();
-  if (glyphs.text == text_ && glyphs.chosen == *font_ && glyphs.window == window &&
-      glyphs.ratio == ratio && glyphs.shadowOffset == shadowOffset_) {
+  if (glyphs.text == drawnText_ && glyphs.emoji == emoji_ && glyphs.chosen == *font_ &&
+      glyphs.window == window && glyphs.ratio == ratio && glyphs.shadowOffset == shadowOffset_) {
     return glyphs;
   }
   // The buffers stay: they are the window's size whatever the line. So do
@@ -235,7 +246,8 @@ GlyphCache& LyricsWindow::Glyphs() {
       sprite.size() == ToDevicePixels(QRect(QPoint(), window), ratio).size())
     glyphs.sprite = std::move(sprite);
   glyphs.masks = std::move(masks);
-  glyphs.text = text_;
+  glyphs.text = drawnText_;
+  glyphs.emoji = emoji_;
   glyphs.chosen = *font_;
   glyphs.font = font;
   glyphs.window = window;
@@ -246,7 +258,7 @@ GlyphCache& LyricsWindow::Glyphs() {
   // Only what can land in the window is kept, the shadow's share included;
   // the stroke reaches half a pixel beyond the outline, antialiasing one more.
   const QRect reach = QRect(0, 0, width_, height_).adjusted(-shadowOffset_, -shadowOffset_, 0, 0);
-  const QRectF ink = QFontMetricsF(font).boundingRect(text_).translated(glyphs.baseline);
+  const QRectF ink = QFontMetricsF(font).boundingRect(drawnText_).translated(glyphs.baseline);
   // Synthetic bold and italic reach a little beyond the ink the metrics know.
   const int pad = 3 + font.pixelSize() / 16;
   glyphs.area =
@@ -314,9 +326,11 @@ void LyricsWindow::ComposeSprite(GlyphCache& glyphs) {
   glyphs.spriteRect &= QRect(0, 0, width_, height_);
   if (glyphs.spriteRect.isEmpty()) return;
   if (glyphs.sprite.isNull()) glyphs.sprite = WindowBuffer(glyphs.window, glyphs.ratio);
+  const std::optional<QColor> emojiOutline =
+      textOutlinePen_ ? std::optional(textOutlinePen_->color()) : std::nullopt;
   if (glyphs.fromMasks) {
     ComposeFromMasks(glyphs);
-    DrawColourGlyphs(glyphs);
+    DrawColourGlyphs(glyphs, glyphs.emoji, emojiOutline, shadowBrush_, shadowOffset_);
     return;
   }
   QPainter sprite(&glyphs.sprite);
@@ -340,7 +354,7 @@ void LyricsWindow::ComposeSprite(GlyphCache& glyphs) {
     ComposeLayer(glyphs, sprite, highlightOutlinePen_, highlightGradientMode_, highlightColours_);
   }
   sprite.end();
-  DrawColourGlyphs(glyphs);
+  DrawColourGlyphs(glyphs, glyphs.emoji, emojiOutline, shadowBrush_, shadowOffset_);
 }
 
 void LyricsWindow::ComposeFromMasks(GlyphCache& glyphs) {

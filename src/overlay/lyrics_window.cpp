@@ -6,6 +6,7 @@
 
 #include "overlay/glyph_cache.h"
 #include "overlay/layered_surface.h"
+#include "overlay/overlay_menu.h"
 #include "overlay/overlay_window_proc.h"
 #include "platform/toolkit/x11_window.h"
 
@@ -38,8 +39,10 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
       area.screenX + static_cast<int>(std::trunc((area.right - area.left - width_) / 2.0));
   const int y = static_cast<int>(std::trunc(static_cast<double>(area.bottom - height_)));
 
-  auto* window =
-      new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // It never takes the focus: a click on the line must not take the keyboard
+  // from the application in use, nor make the overlay the active window.
+  auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint |
+                                          Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
   window->setAttribute(Qt::WA_TranslucentBackground);
   window->setAttribute(Qt::WA_ShowWithoutActivating);
   window->setAttribute(Qt::WA_QuitOnClose, false);  // the main window decides when to quit
@@ -159,6 +162,14 @@ void LyricsWindow::SetDragMove(bool on) {
 
 void LyricsWindow::SetNoClose(bool on) {
   if (hwnd_) hwnd_->setProperty(kPropNoClose, on ? 1 : 0);
+}
+
+void LyricsWindow::SetLocked(bool on) {
+  LockOverlayWindow(hwnd_.data(), on);
+}
+
+bool LyricsWindow::IsLocked() const {
+  return OverlayWindowLocked(hwnd_.data());
 }
 
 void LyricsWindow::ReservedHook1(std::int32_t) {}

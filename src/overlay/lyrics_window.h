@@ -24,6 +24,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "overlay/colour_glyphs.h"
 
 namespace orvane {
 
@@ -73,6 +76,8 @@ void OverrideWorkArea(std::optional<WorkArea> area);
 inline constexpr const char* kPropHitMove = "Nimbra_HitMove";
 inline constexpr const char* kPropNoClose = "Nimbra_NoClose";
 inline constexpr const char* kPropPrevWndProc = "Nimbra_PrevWndProc";
+// Locked: no click of the overlay's own, and none reaches it (overlay_menu.h).
+inline constexpr const char* kPropLocked = "Orvane_Locked";
 // The title window lists show, and the instance part of the window's WM_CLASS.
 inline constexpr const char* kWindowTitle = "Orvane 桌面歌词";
 inline constexpr const char* kWindowClassName = "NimbraLyricsWindow";
@@ -131,6 +136,11 @@ class LyricsWindow {
   virtual void SetTopmost(bool on);
   virtual void SetDragMove(bool on);
   virtual void SetNoClose(bool on);
+  // Locked, every click goes through the overlay to what lies below it, and
+  // it cannot be moved. A window starts unlocked, as it starts with drag-move
+  // on: the lock lives on the window.
+  void SetLocked(bool on);
+  bool IsLocked() const;
   virtual void SetText(std::string_view line, std::optional<int> percent = std::nullopt);
   virtual void Render();
   virtual void PaintBackground(QPainter& painter);
@@ -190,6 +200,8 @@ class LyricsWindow {
   bool StillShown() const;
   // A new look: the composed sprite no longer answers for it.
   void LookChanged();
+  // The line or the font changed: which of its characters are emoji.
+  void FindEmoji();
 
   QPointer<QWidget> hwnd_;
   QImage picture_;  // the memory DC and its bitmap: the picture of the last render
@@ -197,6 +209,9 @@ class LyricsWindow {
   int height_ = 0;
   bool graphicsReady_ = false;
   QString text_;
+  // The text the line is drawn from: text_ with a cell for each emoji.
+  QString drawnText_;
+  std::vector<LineEmoji> emoji_;
   int highlightPercent_ = 0;
   std::array<std::uint32_t, 2> textColours_{0, 0};
   int textGradientMode_ = 0;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "overlay/colour_glyphs.h"
 #include "overlay/lyrics_window.h"
 #include "overlay/overlay_window_proc.h"
 
@@ -30,8 +31,6 @@ constexpr FamilyMapping kFamilyMappings[] = {
     {{"宋体", "SimSun"}, {"AR PL UMing CN", "AR PL UMing TW"}},
     {{"Tahoma", "Tahoma"}, {"DejaVu Sans", "DejaVu Sans"}},
 };
-
-constexpr char kEmojiFamily[] = "Noto Color Emoji";
 
 class QuitWatcher : public QObject {
  public:

@@ -9,6 +9,8 @@
 #include <QWindow>
 
 #include "overlay/lyrics_window.h"
+#include "overlay/overlay_menu.h"
+#include "platform/toolkit/x11_window.h"
 
 namespace orvane {
 namespace {
@@ -28,10 +30,16 @@ qulonglong Register(QObject* proc) {
 
 bool StartRealSystemMove(QWidget* window) {
   QWindow* handle = window->windowHandle();
-  return handle != nullptr && handle->startSystemMove();
+  if (handle == nullptr || X11LeftButtonHeld() == false) return false;
+  return handle->startSystemMove();
+}
+
+void CancelRealSystemMove(QWidget* window) {
+  X11CancelSystemMove(window->windowHandle());
 }
 
 SystemMoveStarter gMoveStarter = &StartRealSystemMove;
+SystemMoveCanceller gMoveCanceller = &CancelRealSystemMove;
 
 bool PropertyOn(const QObject* window, const char* name) {
   return window->property(name).toLongLong() != 0;
@@ -71,6 +79,10 @@ void SetSystemMoveStarter(SystemMoveStarter starter) {
   gMoveStarter = starter != nullptr ? starter : &StartRealSystemMove;
 }
 
+void SetSystemMoveCanceller(SystemMoveCanceller canceller) {
+  gMoveCanceller = canceller != nullptr ? canceller : &CancelRealSystemMove;
+}
+
 OverlayWindowProc::OverlayWindowProc(QWidget* window) : QObject(window) {
   Register(this);
 }
@@ -107,14 +119,26 @@ bool OverlayWindowProc::eventFilter(QObject* watched, QEvent* event) {
   if (window == nullptr) return false;
   if (event->type() == QEvent::MouseButtonPress) {
     auto* press = static_cast<QMouseEvent*>(event);
-    if (press->button() != Qt::LeftButton || !PropertyOn(window, kPropHitMove)) {
-      return PassOn(window, event);
-    }
-    // The window sees its press before the move loop takes the pointer.
+    const bool move = press->button() == Qt::LeftButton && PropertyOn(window, kPropHitMove);
+    const bool menu = press->button() == Qt::RightButton;
+    if ((!move && !menu) || PropertyOn(window, kPropLocked)) return PassOn(window, event);
+    // The window sees its press before the move loop or the menu takes the pointer.
     const bool handled = PassOn(window, event);
     if (!handled) static_cast<QObject*>(window)->event(event);
-    gMoveStarter(window);
+    if (move) {
+      moving_ = gMoveStarter(window);
+    } else {
+      PopUpOverlayMenu(window, press->globalPosition().toPoint());
+    }
     return true;
+  }
+  if (event->type() == QEvent::MouseButtonRelease && moving_ &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // The window manager holds the pointer during its move, so this release
+    // came before it took it: nothing would end the move.
+    moving_ = false;
+    gMoveCanceller(window);
+    return PassOn(window, event);
   }
   if (event->type() == QEvent::Close) {
     if (PropertyOn(window, kPropNoClose)) {

@@ -11,11 +11,11 @@
 #include "core/window_metrics.h"
 #include "overlay/lyrics_window.h"
 #include "platform/formats/text.h"
-#include "player/media_player.h"
+#include "player/playback.h"
+#include "radio/offline_look.h"
 #include "service/listener_requests.h"
 #include "service/service_requests.h"
 #include "service/site_url.h"
-#include "service/service_requests.h"
 
 namespace orvane {
 namespace {
@@ -52,6 +52,18 @@ constexpr int kFailuresWithoutWait = 2;
 constexpr std::chrono::seconds kFirstWait{2};
 // Short enough that the music comes back soon after the network does.
 constexpr std::chrono::seconds kLongestWait{30};
+
+// The wait before the next try: the back-off, but never longer than
+// kAskPlaylistEvery while the playlist answers nothing.
+std::chrono::milliseconds WaitBeforeNextTry(const SongRetry& retry) {
+  const std::chrono::milliseconds delay = RetryDelay(retry.failedSongs);
+  if (!retry.nothingAnswered) return delay;
+  return std::min<std::chrono::milliseconds>(delay, kAskPlaylistEvery);
+}
+
+bool AnswerHasSong(std::string_view answer) {
+  return !TextBetween(answer, "\"sid\":\"", "\",\"sha256\"").empty();
+}
 
 // Shows a line in the lyric label and the overlay, unless they show it already.
 void ShowRetryLine(Context& ctx, const std::string& line) {
@@ -112,6 +124,7 @@ Task<void> FetchAndStartSong(Context& ctx, const std::string* answer = nullptr) 
     ui.SetCaption(kChannelLabel, kStartChannelLabel);
     song = co_await FetchPlaylist(state);
   }
+  state.retry.nothingAnswered = state.currentSong.sid.empty();
   RememberSong(state, song);
   FillInfo(state.currentSong, song);
   state.currentSong.status = kNowPlaying;
@@ -134,13 +147,44 @@ Task<void> FetchAndStartSong(Context& ctx, const std::string* answer = nullptr) 
   StartPlayback(ctx, song.url);
   Alongside<std::string> cover(FetchCover(ctx, song.picture));
   co_await FetchLyric(state);
-  const std::string coverBytes = co_await cover;
+  std::string coverBytes = co_await cover;
   ui.SetPicture(kCover, coverBytes);
+  state.retry.songCover = std::make_shared<const std::string>(std::move(coverBytes));
   ui.SetPeriod(kLyricTimer, kLyricTickMs);
 
   const bool hasAlbumPage = ContainsText(state.currentSong.album, "subject");
   ui.SetPointer(kCover, hasAlbumPage ? MousePointer::Hand : MousePointer::Default);
   ui.SetVisible(kSimilarButton, hasAlbumPage);
+}
+
+// Waiting: the playlist is asked alone, and only a song in its answer
+// changes what the window shows. True when a song went on.
+Task<bool> TryWhileWaiting(Context& ctx) {
+  ProgramState& state = ctx.state;
+  std::string url = PlaylistUrl(state);
+  std::string answer = co_await ListenerServiceRequest(state, std::move(url));
+  if (AnswerHasSong(answer)) {
+    co_await FetchAndStartSong(ctx, &answer);
+    co_return true;
+  }
+  // A listener's channel after the service ended the session: the whole way,
+  // which goes back to the start channel.
+  if (!state.radio.signedIn() && IsListenerChannel(state.channelId)) {
+    co_await FetchAndStartSong(ctx);
+    co_return true;
+  }
+  state.retry.nothingAnswered = true;
+  co_return false;
+}
+
+// The next try comes after the wait that the failed songs call for; the
+// lyric timer counts down to it.
+void WaitForNextTry(Context& ctx, RetryClock::time_point now) {
+  const std::chrono::milliseconds delay = WaitBeforeNextTry(ctx.state.retry);
+  ctx.state.retry.nextTry = now + delay;
+  ShowRetryLine(ctx, RetryText(delay));
+  ctx.state.radio.SetWaiting(RetrySeconds(delay));
+  ctx.ui.SetPeriod(kLyricTimer, kLyricTickMs);
 }
 
 }  // namespace
@@ -161,7 +205,7 @@ Task<void> PlayReportAnswer(Context& ctx, std::string answer) {
 }
 
 double PlayedSeconds(const ProgramState& state) {
-  return state.player ? state.player->GetPosition() : 0.0;
+  return Playback(state).Position();
 }
 
 Task<void> SkipToNextSong(Context& ctx) {
@@ -186,8 +230,11 @@ std::string RetryText(std::chrono::milliseconds left) {
 }
 
 void NoteSongPlaying(Context& ctx) {
-  ctx.state.retry.songPlayed = true;
-  ctx.state.retry.failedSongs = 0;
+  SongRetry& retry = ctx.state.retry;
+  retry.songPlayed = true;
+  retry.failedSongs = 0;
+  retry.nothingAnswered = false;
+  retry.heardCover = retry.songCover;
   ctx.state.radio.NoteHeardPlaying();
 }
 
@@ -197,21 +244,20 @@ Task<void> SongOver(Context& ctx, RetryClock::time_point now) {
   ctx.ui.SetPeriod(kLyricTimer, 0);
   // Played to its end: the service hears of it; its short answer is not needed.
   if (retry.songPlayed && ctx.state.radio.signedIn() && ctx.state.player) {
-    const double played =
-        std::max(ctx.state.player->GetPosition(), ctx.state.player->GetDuration());
+    const Playback player(ctx.state);
+    const double played = std::max(player.Position(), player.Duration());
     co_await SendReport(ctx.state, 'e', played);
   }
   retry.failedSongs = retry.songPlayed ? 0 : retry.failedSongs + 1;
-  const std::chrono::milliseconds delay = RetryDelay(retry.failedSongs);
-  if (delay.count() == 0) {
+  if (RetryDelay(retry.failedSongs).count() == 0) {
     co_await FetchAndStartSong(ctx);
     co_return;
   }
-  // The lyric timer runs on: its ticks count down to the next try.
-  retry.nextTry = now + delay;
-  ShowRetryLine(ctx, RetryText(delay));
-  ctx.state.radio.SetWaiting(RetrySeconds(delay));
-  ctx.ui.SetPeriod(kLyricTimer, kLyricTickMs);
+  // The lyric timer runs on: its ticks count down to the next try. The
+  // window says the radio is offline rather than show the failed song's
+  // empty values or the last song's time.
+  WaitForNextTry(ctx, now);
+  ShowOfflineLook(ctx);
 }
 
 Task<void> ContinueWaiting(Context& ctx, RetryClock::time_point now) {
@@ -223,15 +269,26 @@ Task<void> ContinueWaiting(Context& ctx, RetryClock::time_point now) {
     co_return;
   }
   ctx.ui.SetPeriod(kLyricTimer, 0);
-  co_await FetchAndStartSong(ctx);
+  const bool songOn = co_await TryWhileWaiting(ctx);
+  if (songOn) co_return;
+  ++retry.failedSongs;
+  WaitForNextTry(ctx, now);
+}
+
+Task<void> RetryNow(Context& ctx, RetryClock::time_point now) {
+  if (ctx.state.radio.play() != PlayState::Waiting) co_return;
+  // No tick tries meanwhile.
+  ctx.ui.SetPeriod(kLyricTimer, 0);
+  const bool songOn = co_await TryWhileWaiting(ctx);
+  if (songOn) co_return;
+  // Not one of the failed songs that lengthen the wait: the countdown starts again.
+  WaitForNextTry(ctx, now);
 }
 
 void StartPlayback(Context& ctx, std::string_view url) {
-  MediaPlayer* player = ctx.state.player.get();
-  if (player == nullptr) return;
-  // Setting the URL starts playing; no separate Play follows.
-  player->SetUrl(url);
-  player->SetVolume(std::to_string(ctx.state.radio.muted() ? 0 : ctx.state.radio.volume()));
+  // Setting the URL starts playing; no separate Play follows. Muted, the
+  // new song starts silent.
+  Playback(ctx.state).Load(url, ctx.state.radio.muted() ? 0 : ctx.state.radio.volume());
 }
 
 Task<void> PlaySimilar(Context& ctx) {

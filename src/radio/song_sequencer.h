@@ -40,10 +40,19 @@ Task<void> SkipToNextSong(Context& ctx);
 // Back-off. A song fails when the player ends it without ever having played
 // it (no playlist answer, a stream that does not start). The first two failed
 // songs in a row are followed at once by the next; from the third on, the
-// next try waits RetryDelay: 2, 4, 8, 16, then 30 seconds. Meanwhile the
-// playing indicator stops and the lyric label and the overlay say when the
-// next try comes. A song that plays, the next-song button and a channel choice
-// end it.
+// next try waits RetryDelay: 2, 4, 8, 16, then 30 seconds. While the
+// playlist itself answers nothing the wait is never longer than
+// kAskPlaylistEvery: the playlist is the one request that says the radio can
+// play again, and asking it is one small request, so the music is back a few
+// seconds after the service is; the longer waits are for songs whose streams
+// fail, which cost a stream each.
+//
+// Meanwhile the radio waits: the window shows the offline look
+// (radio/offline_look.h), the lyric label and the overlay say when the next
+// try comes, and a try asks the playlist alone, changing nothing on the
+// window unless a song comes. A song that plays, the next-song button and a
+// channel choice end it.
+inline constexpr std::chrono::milliseconds kAskPlaylistEvery{5000};
 std::chrono::milliseconds RetryDelay(int failedSongs);
 
 // "暂时连不上电台，N秒后重试": the line shown while waiting `left`.
@@ -55,9 +64,13 @@ void NoteSongPlaying(Context& ctx);
 // undefined or ready). Asks for the next song at once, or starts waiting.
 // `times` is stopped before anything is asked, as the tick does.
 Task<void> SongOver(Context& ctx, RetryClock::time_point now);
-// For the lyric tick while the radio waits: the countdown, and the next song
+// For the lyric tick while the radio waits: the countdown, and the next try
 // once it is time.
 Task<void> ContinueWaiting(Context& ctx, RetryClock::time_point now);
+// A waiting radio tries at once (the network came back, 继续播放 was
+// pressed); the wait does not grow when nothing comes. Does nothing unless
+// the radio waits.
+Task<void> RetryNow(Context& ctx, RetryClock::time_point now);
 
 // Hands the stream to the player with the volume.
 void StartPlayback(Context& ctx, std::string_view url);

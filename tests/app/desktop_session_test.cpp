@@ -18,6 +18,8 @@
 #include "lyrics/lyric_tick.h"
 #include "platform/async/pending.h"
 #include "radio/song_sequencer.h"
+#include "station/station.h"
+#include "http/http_request.h"
 #include "support/run_task.h"
 #include "support/song_test_rig.h"
 
@@ -176,6 +178,8 @@ TEST_F(DesktopSessionTest, EverySongStartShowsThePlayingLookAndEveryDoorCanPause
   const auto tick = [](SessionRig& t) {
     RunNow(LyricTick(t.rig.ctx, RetryClock::now()));
   };
+  station::Station station;
+  ASSERT_TRUE(station.Start());
   const Case cases[] = {
       {"a pause while the song loads, then its stream fails",
        [&](SessionRig& t) {
@@ -199,8 +203,11 @@ TEST_F(DesktopSessionTest, EverySongStartShowsThePlayingLookAndEveryDoorCanPause
          const auto now = RetryClock::now();
          for (int i = 0; i < 3; ++i) RunNow(SongOver(t.rig.ctx, now));
          ASSERT_EQ(t.rig.state.radio.play(), PlayState::Waiting);
+         // The retry asks the playlist on its own: a service that answers now.
+         t.rig.state.httpRequest = std::make_unique<HttpRequest>();
+         t.rig.state.service.api = station.BaseUrl();
          t.Click(kPauseButton);
-         RunNow(ContinueWaiting(t.rig.ctx, now + std::chrono::seconds(3)));
+         EXPECT_TRUE(RunTask(ContinueWaiting(t.rig.ctx, now + std::chrono::seconds(3))));
        }},
       {"similar songs while paused",
        [&](SessionRig& t) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include "platform/desktop/qt_desktop.h"
 #include "platform/toolkit/qt_ui.h"
 #include "station/station.h"
+#include "station/station_listener.h"
 
 namespace orvane {
 namespace {
@@ -301,6 +303,71 @@ TEST_F(ListenerWindowTest, TheCookieDialogFitsItsTextsInChinese) {
   // Centred when it opened; its layout may settle a few pixels since.
   EXPECT_LE((centre - app->ui().window()->frameGeometry().center()).manhattanLength(), 8);
   dialog->reject();
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Opens the window's right-click menu with a real right press on the title
+// and clicks the item `text` with real presses on the menu, as a user does.
+// The item's command may delete and rebuild the menu while Qt is still in
+// its click: the run under AddressSanitizer is what shows none of that.
+void ClickMenuItem(Application& app, const QString& text) {
+  QWidget* title = app.ui().widget(kTitleLabel);
+  const QPointF at(10, 10);
+  QMouseEvent right(QEvent::MouseButtonPress, at, title->mapToGlobal(at), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(title, &right);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "no menu for the right click";
+  QAction* item = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == text && a->isVisible()) item = a;
+  ASSERT_NE(item, nullptr) << text.toStdString();
+  ASSERT_TRUE(item->isEnabled()) << text.toStdString();
+  const QPointF spot = menu->actionGeometry(item).center();
+  QMouseEvent press(QEvent::MouseButtonPress, spot, menu->mapToGlobal(spot), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(menu, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, spot, menu->mapToGlobal(spot), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(menu, &release);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Settle(app);
+}
+
+// Signed in: 红心 and 不再播放 from the right-click menu reach the service
+// and the window, and 退出登录 on the red-heart channel signs out and goes
+// back to the start channel, each by real clicks in the open menu.
+TEST_F(ListenerWindowTest, TheRightClickMenusItemsWorkByRealClicks) {
+  app->commands().Submit(Command::SignInWithCookie,
+                         "dbcl2=" + std::string(station::kSessionDbcl2));
+  Settle(*app);
+  ASSERT_TRUE(app->state().radio.signedIn());
+  ASSERT_TRUE(app->ui().Press(kChannelLabel));
+  ASSERT_TRUE(app->ui().Select(kChooser, static_cast<int>(kChannelItems.size())));  // 红心兆赫
+  Settle(*app);
+  ASSERT_EQ(app->state().channelId, "-3");
+  const std::string first = app->state().currentSong.sid;
+  ASSERT_FALSE(first.empty());
+
+  ClickMenuItem(*app, QStringLiteral("红心 (F)"));
+  EXPECT_TRUE(app->state().radio.heart());
+  bool hearted = false;
+  for (const station::RecordedRequest& r : station.Requests(station::Endpoint::Playlist))
+    hearted |= r.params.count("type") && r.params.at("type") == "r" && r.params.at("sid") == first;
+  EXPECT_TRUE(hearted) << "the service heard the heart for the song that was on";
+
+  ClickMenuItem(*app, QStringLiteral("不再播放 (D)"));
+  EXPECT_NE(app->state().currentSong.sid, first) << "the next song plays";
+
+  ClickMenuItem(*app, QStringLiteral("退出登录"));
+  EXPECT_FALSE(app->state().radio.signedIn());
+  EXPECT_EQ(app->state().channelId, std::string(kStartChannelId));
+  EXPECT_FALSE(app->closed());
 }
 
 }  // namespace

@@ -129,14 +129,20 @@ TEST_F(MainWindowTest, FirstCloseWritesTheInitialPanelInGbk) {
   Start("http://127.0.0.1:1");
   ui_->Show();
   ASSERT_TRUE(ui_->Close());
-  EXPECT_EQ(SettingsBytes(),
-            Utf8ToGbk("[GECI]\r\n字体型号=1\r\n字体大小=1\r\n字体加粗=真\r\n字体选中=假\r\n"
-                      "字体下划线=假\r\n文字颜色1=255\r\n文字颜色2=65535\r\n文字颜色3=0\r\n"
-                      "文字渐变=1\r\n"
-                      // What the player remembers follows in a section of its own,
-                      // so section GECI reads as an older copy wrote it.
-                      "[Orvane]\r\nVolume=100\r\nDesktopLyrics=假\r\nLyricsLeft=\r\n"
-                      "LyricsTop=\r\nChannel=-10\r\n"));
+  const std::string bytes = SettingsBytes();
+  const std::string head =
+      Utf8ToGbk("[GECI]\r\n字体型号=1\r\n字体大小=1\r\n字体加粗=真\r\n字体选中=假\r\n"
+                "字体下划线=假\r\n文字颜色1=255\r\n文字颜色2=65535\r\n文字颜色3=0\r\n"
+                "文字渐变=1\r\n"
+                // What the player remembers follows in a section of its own,
+                // so section GECI reads as an older copy wrote it.
+                "[Orvane]\r\nVolume=100\r\nDesktopLyrics=假\r\nLyricsLeft=\r\n"
+                "LyricsTop=\r\nChannel=-10\r\nWindowLeft=");
+  EXPECT_EQ(bytes.substr(0, head.size()), head);
+  // The window's place depends on the screen; it is followed by its edge and the lock.
+  const std::string tail = Utf8ToGbk("\r\nWindowDocked=\r\nLyricsLocked=假\r\n");
+  ASSERT_GE(bytes.size(), tail.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
   // The closing handler saves and does nothing else.
   EXPECT_EQ(state_.channelId, "-10");
   EXPECT_FALSE(state_.lyricsWindow->IsShown());
@@ -194,7 +200,8 @@ TEST(MainWindowCreation, StepsInOrder) {
   ui.onWait = [&](int) {
     EXPECT_EQ(state.channelId, "-10");
     EXPECT_EQ(ui.Caption(kTip), "音量：100");
-    EXPECT_EQ(rec->calls.size(), 5u);
+    // The overlay takes the panel's look at a first start (no settings file).
+    EXPECT_EQ(rec->calls.size(), 8u);
     EXPECT_EQ(ui.Caption(kChannelLabel), "");
     checkedInWait = true;
   };
@@ -204,8 +211,9 @@ TEST(MainWindowCreation, StepsInOrder) {
   EXPECT_EQ(ui.Height(Ui::kWindow), 240);
   EXPECT_EQ(state.overlayShown, "");
   EXPECT_EQ(ui.waits, std::vector<int>{60});
-  EXPECT_EQ(rec->calls, (std::vector<std::string>{"Create()", "SetDragMove(1)", "SetNoClose(1)",
-                                                  "Hide", "SetText(欢迎进入Orvane)"}));
+  EXPECT_EQ(rec->calls,
+            (std::vector<std::string>{"Create()", "SetDragMove(1)", "SetNoClose(1)", "Hide",
+                                      "SetText(欢迎进入Orvane)", "SetFont", "SetTextStyle", "Render"}));
   EXPECT_EQ(ui.Caption(kChannelLabel), "豆瓣精选 MHz");
 }
 

@@ -14,6 +14,7 @@
 #include "app/listener_actions.h"
 #include "app/desktop_session.h"
 #include "core/control_ids.h"
+#include "overlay/lyrics_window.h"
 #include "platform/session/tray_icon.h"
 #include "platform/toolkit/qt_ui.h"
 #include "station/station.h"
@@ -57,8 +58,9 @@ struct TrayMenuTest : ::testing::Test {
 };
 
 TEST_F(TrayMenuTest, ItemsActAsTheirButtonsAndTheTextsFollow) {
-  EXPECT_EQ(Open(), (std::vector<std::string>{"播放", "下一曲", "显示桌面歌词", "桌面通知",
-                                              "全局快捷键…", "我的电台", "显示窗口", "退出"}));
+  EXPECT_EQ(Open(),
+            (std::vector<std::string>{"播放", "下一曲", "显示桌面歌词", "锁定桌面歌词", "桌面通知",
+                                      "全局快捷键…", "我的电台", "显示窗口", "退出"}));
   EXPECT_EQ(tray->toolTip(), "OrvaneV1.3");
 
   Pick("下一曲");
@@ -83,6 +85,13 @@ TEST_F(TrayMenuTest, ItemsActAsTheirButtonsAndTheTextsFollow) {
   EXPECT_EQ(Open()[3], "隐藏桌面歌词");
   Pick("隐藏桌面歌词");
   EXPECT_EQ(app->state().overlayShown, "");
+
+  // The lock, whichever menu changed it last.
+  Pick("锁定桌面歌词");
+  EXPECT_TRUE(app->state().lyricsWindow->IsLocked());
+  EXPECT_EQ(Open()[4], "解锁桌面歌词");
+  app->state().lyricsWindow->SetLocked(false);
+  EXPECT_EQ(Open()[4], "锁定桌面歌词");
 
   app->ui().window()->showMinimized();
   Pick("显示窗口");

@@ -25,14 +25,18 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import contain  # noqa: E402
 
 SKIP = 77
 SW, SH = 1366, 768
 PICOM_CONF = "/usr/share/doc/picom/examples/picom.sample.conf"
 TOOLS = ["Xvfb", "openbox", "xfwm4", "picom", "weston", "weston-screenshooter", "xdotool",
-         "xwininfo", "xprop", "xsetroot", "import", "convert", "identify", "dbus-run-session",
-         "dbus-daemon", "dbus-send", "xrandr"]
+         "xwininfo", "xprop", "xev", "xmessage", "xsetroot", "import", "convert", "identify",
+         "dbus-run-session", "dbus-daemon", "dbus-send", "xrandr"]
 # The two-monitor desktops: one X screen split into two RandR monitors,
 # (width, height, x, y) of the primary and of a taller second one. The second
 # is right of the primary, or left of it (the primary then not at x 0);
@@ -88,7 +92,8 @@ class Desktop:
         if self.monitors:
             self.size = (max(x + w for w, h, x, y in self.monitors),
                          max(y + h for w, h, x, y in self.monitors))
-        self.env = dict(os.environ)
+        # No accessibility bridge: it would start a bus of its own per client.
+        self.env = dict(os.environ, NO_AT_BRIDGE="1")
         for k in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "DISPLAY"):
             self.env.pop(k, None)
         self.env["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
@@ -653,6 +658,7 @@ class Rig:
         self.figures[name] = {edge: f"{px} px" for edge, px in strips.items()}
         if not weston:
             self.check_drag_away(name, d, program, x, main)
+            self.check_quick_pull(name, d, program, x, main)
             self.check_ways_back(name, d, program, x, main)
 
         self.check_overlay(name, d, program, x, main)
@@ -683,7 +689,7 @@ class Rig:
             program.wait(500)
         else:
             poll("the main window under the overlay",
-                 lambda: (x.frame(main) or [0, 0])[1] == SH - 260)
+                 lambda: program.window() and (x.frame(main) or [0, 0])[1] == SH - 260)
         x.d.run(["xdotool", "windowactivate", "--sync", str(main)], check=False)
         program.wait(300)
         stacking = x.d.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False)
@@ -727,11 +733,182 @@ class Rig:
             program.wait(400)
             c("overlay still shown on the other workspace", (x.info(overlay) or {}).get("viewable"))
             x.d.run(["xdotool", "set_desktop", "0"], check=False)
+        self.check_overlay_out_of_the_way(name, d, program, x, main, overlay)
         if name == "xfwm4":
             # The desktop lyrics off again: the overlay goes with them.
             program.send("click 歌词显示")
             program.wait(400)
             self.check_hidden_overlay(name, d, program, x, "after the lyrics were shown")
+
+    # --- the overlay beside the application in use ---
+
+    def ink_point(self, d, program, x, overlay):
+        """A screen point on the overlay's line: the opaque pixel of its last
+        picture nearest the middle of the line."""
+        line = LinePicture(program.ask(f"shot {os.path.join(d.work, 'picture')}")["overlay"])
+        o = x.info(overlay)
+        lx, ly, lw, lh = line.box()
+        cx, cy = lx + lw // 2, ly + lh // 2
+        px, py = min(line.opaque, key=lambda p: (p[0] - cx) ** 2 + (p[1] - cy) ** 2)
+        return o["x"] + px, o["y"] + py
+
+    def check_overlay_out_of_the_way(self, name, d, program, x, main, overlay):
+        """With another application in use the overlay takes neither the focus
+        nor the activation when its line is clicked or dragged; a press and
+        release of any speed ends its move; it stays above a full-screen
+        window where the window manager allows it; locked from its own menu
+        it lets every click through and cannot be moved."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        if not x.real_pointer:
+            return
+        hints = x.prop(overlay, "WM_HINTS")
+        protocols = x.prop(overlay, "WM_PROTOCOLS")
+        c("the overlay asks for no focus (input False, no WM_TAKE_FOCUS)",
+          "input or input focus: False" in hints and "WM_TAKE_FOCUS" not in protocols,
+          f"{' '.join(hints.split())}; {protocols.strip()}")
+        # The main window out of the way, another application in use.
+        program.send(f"move {(SW - 432) // 2} 60")
+        other = d.spawn(["xmessage", "-geometry", "+40+40", "the application in use"])
+        try:
+            app = poll("the other application", lambda: x.find("xmessage"), timeout=10)
+            poll("it to be mapped", lambda: (x.info(app) or {}).get("viewable"), 10)
+            d.run(["xdotool", "windowactivate", "--sync", str(app)], check=False)
+            poll("it to be active", lambda: d.run(["xdotool", "getactivewindow"],
+                                                   check=False).strip() == str(app), 5)
+            focus = lambda: (d.run(["xdotool", "getactivewindow"], check=False).strip(),
+                             d.run(["xdotool", "getwindowfocus"], check=False).strip())
+            before = focus()
+            tx, ty = self.ink_point(d, program, x, overlay)
+            at = lambda: (lambda i: (i["x"], i["y"]))(x.info(overlay))
+            start = at()
+            # A click on the line, the program listening meanwhile.
+            program.send("wait 1200")
+            d.run(["xdotool", "mousemove", str(tx), str(ty), "click", "1"])
+            program.dump()
+            after = focus()
+            c("a click on the overlay's line leaves the active window and the focus",
+              after == before, f"active, focus {before} then {after}")
+            # A drag at a person's pace moves it, and leaves them too.
+            program.send("wait 1500")
+            self.drag(d, tx, ty, tx + 120, ty - 90)
+            program.dump()
+            moved = at()
+            # xfwm4 starts its move from where the pointer is when it takes
+            # it, a step of the drag after the press.
+            c("dragged by its line, the overlay moves with the pointer",
+              abs(moved[0] - start[0] - 120) <= 12 and abs(moved[1] - start[1] + 90) <= 12,
+              f"from {start} to {moved}, the pointer 120 right and 90 up")
+            c("a drag of the overlay leaves the active window and the focus",
+              focus() == before, f"{focus()}")
+            tx, ty = tx + (moved[0] - start[0]), ty + (moved[1] - start[1])
+            # Press and release with nothing between: the move ends with the
+            # release, the pointer going away takes nothing along.
+            followed = []
+            for _ in range(3):
+                here = at()
+                program.send("wait 900")
+                d.run(["xdotool", "mousemove", str(tx), str(ty), "mousedown", "1", "mouseup", "1"])
+                time.sleep(0.3)
+                d.run(["xdotool", "mousemove", str(tx - 200), str(ty - 150)])
+                program.dump()
+                time.sleep(0.2)
+                if at() != here:
+                    followed.append(at())
+                    d.run(["xdotool", "click", "1"])  # ends what follows the pointer
+            c("a press and release with no time between leaves the overlay in place (3 tries)",
+              not followed, f"it followed the pointer to {followed}" if followed else "")
+            if self.shots:
+                x.shot(os.path.join(self.shots, f"{name}-overlay-beside-an-application.png"))
+            self.check_overlay_above_full_screen(name, d, program, x, overlay, (tx, ty))
+            self.check_overlay_lock(name, d, program, x, overlay, (tx, ty), at)
+        finally:
+            other.terminate()
+            other.wait()
+
+    def check_overlay_above_full_screen(self, name, d, program, x, overlay, point):
+        """A full-screen player (mpv) over the whole screen and active: the
+        overlay's line is still what lies under the pointer. openbox keeps a
+        focused full-screen window in a layer above every other: there that
+        is reported, not failed."""
+        if shutil.which("mpv") is None:
+            print(f"note [{name}] mpv is missing: the full-screen check did not run", flush=True)
+            return
+        player = d.spawn(["mpv", "--idle=yes", "--force-window=yes", "--fs", "--vo=x11",
+                          "--no-config", "--no-terminal", "--no-audio",
+                          "--title=rig-full-screen"])
+        try:
+            full = poll("the full-screen window", lambda: x.find("rig-full-screen"), timeout=20)
+            poll("it to fill the screen", lambda: (x.info(full) or {}).get("viewable") and
+                 "FULLSCREEN" in x.prop(full, "_NET_WM_STATE"), 20)
+            d.run(["xdotool", "windowactivate", "--sync", str(full)], check=False)
+            program.wait(500)
+            program.dump()
+            x.pointer(*point)
+            under = x.under_pointer()
+            above = under in (overlay, x.toplevel(overlay))
+            what = "the overlay stays above an active full-screen window"
+            if name.startswith(("openbox", "picom", "two-monitors")) and not above:
+                print(f"note [{name}] {what}: not under openbox, which keeps a focused "
+                      f"full-screen window in a layer above all others", flush=True)
+            else:
+                self.check(name, what, above, f"window {under} under the line")
+            if self.shots:
+                x.shot(os.path.join(self.shots, f"{name}-overlay-over-full-screen.png"))
+        finally:
+            player.terminate()
+            player.wait()
+        program.wait(300)
+
+    def check_overlay_lock(self, name, d, program, x, overlay, point, at):
+        """Locked from the menu a right-click on its line opens, the overlay
+        lets the pointer through and stays where it is."""
+        c = lambda what, ok, detail="": self.check(name, what, ok, detail)
+        tx, ty = point
+        x.pointer(tx, ty)
+        if x.under_pointer() not in (overlay, x.toplevel(overlay)):
+            tx, ty = self.ink_point(d, program, x, overlay)
+        windows = lambda: set(re.findall(r"(0x[0-9a-f]+)", d.run(
+            ["xwininfo", "-root", "-children"], check=False)))
+        shown = windows()
+        program.send("wait 2500")
+        d.run(["xdotool", "mousemove", str(tx), str(ty), "click", "3"])
+        time.sleep(0.6)
+        # A menu: shown over everything by the program itself (override-redirect).
+        menus = [w for w in windows() - shown if (x.info(int(w, 16)) or {}).get("viewable") and
+                 "Override Redirect State: yes" in d.run(["xwininfo", "-id", w], check=False)]
+        c("a right-click on the overlay's line opens its menu", bool(menus), f"menus {menus}")
+        if self.shots and menus:
+            x.shot(os.path.join(self.shots, f"{name}-overlay-menu.png"))
+        # Its one item, 锁定桌面歌词, with the keyboard as a user may choose it.
+        d.run(["xdotool", "key", "Down", "Return"])
+        program.dump()
+        program.wait(300)
+        program.dump()
+        x.pointer(tx, ty)
+        under = x.under_pointer()
+        c("locked, the overlay lets the pointer through its line",
+          under not in (overlay, x.toplevel(overlay)), f"window {under} under the line")
+        here = at()
+        program.send("wait 1500")
+        self.drag(d, tx, ty, tx + 150, ty - 60)
+        program.dump()
+        c("locked, a drag on its line leaves the overlay in place", at() == here,
+          f"{here} then {at()}")
+        # The lines that follow keep it so: each gives the window a new shape.
+        welcome = program.dump()["overlay"]["text"]
+        program.send(f"queue {self.LINE_SONGS}")
+        program.send("click next")
+        try:
+            poll("a lyric line", lambda: program.window() and
+                 program.dump()["overlay"]["text"] not in (welcome, ""), timeout=20)
+            program.send("click pause")
+            lx, ly = self.ink_point(d, program, x, overlay)
+            x.pointer(lx, ly)
+            under = x.under_pointer()
+            c("locked, the overlay lets the pointer through the next lines too",
+              under not in (overlay, x.toplevel(overlay)), f"window {under} under the line")
+        except CheckFailed as e:
+            c("locked, the overlay lets the pointer through the next lines too", False, str(e))
 
     def check_no_maximize(self, name, d, x, main):
         """No maximizing the fixed-size window. xfwm4 draws no maximize button
@@ -801,8 +978,10 @@ class Rig:
     def to_middle(program, x, main, W, H):
         x.pointer(SW // 2, SH // 2)
         program.send(f"move {(SW - W) // 2} {(SH - H) // 2}")
-        poll("the window in the middle", lambda: (x.frame(main) or [0] * 5)[4] and
-             program.window()["left"] == (SW - W) // 2, timeout=10)
+        # The program runs while it is asked: a docked window coming back
+        # waits for the window manager to let it go before it is mapped.
+        poll("the window in the middle", lambda: program.window()["left"] == (SW - W) // 2 and
+             (x.frame(main) or [0] * 5)[4], timeout=10)
 
     def dock_left(self, program, x, W, y=300):
         x.pointer(900, 650)
@@ -875,6 +1054,104 @@ class Rig:
                 print(f"{'ok  ' if ok else 'note'} [{name}] {what}", flush=True)
         self.figures.setdefault(name + " drag away", {}).update(freed)
         self.to_middle(program, x, main, W, H)
+
+    def quick_pull(self, d, program, x, main, edge, along, drag, dest):
+        """Docks the window at `edge` (the window's corner `along` it), shows
+        it again by the pointer on its strip and drags it by its title bar the
+        moment its frame is back: `drag` is "a person's" (20 steps 10 ms
+        apart) or "2 motions" (12 ms in all), `dest` where the title bar's
+        point goes, relative to where it was grabbed. The program runs all
+        along. Answers "freed", "caught" (the window manager moved it and the
+        program took it back) or "not moved" (the window manager made no move
+        of it, as openbox sometimes does not for two motions of any window)."""
+        w = program.window()
+        W, H = w["width"], w["height"]
+        title = x.frame_extents(main)[2] // 2
+        self.to_middle(program, x, main, W, H)
+        if edge == "left":
+            x.pointer(900, 650)
+            program.send(f"move 0 {along}")
+            poll("the window to hide at the left", lambda: program.window()["left"] == 3 - W)
+            reveal, back = (1, along + H // 2), (0, along)
+        else:
+            x.pointer(700, 650)
+            program.send(f"move {along} 0")
+            poll("the window to hide at the top", lambda: program.window()["top"] == 3 - H)
+            reveal, back = (along + W // 2, 1), (along, 0)
+        # What the client hears of its frame from the drag on: the window
+        # manager's moves. Listening before the window comes back, so that
+        # nothing of the drag is missed.
+        heard = subprocess.Popen(["xev", "-id", str(main), "-event", "structure"], env=d.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        lines = []
+        reader = threading.Thread(target=lambda: lines.extend(heard.stdout), daemon=True)
+        reader.start()
+        time.sleep(0.3)
+        before_drag = 0
+        try:
+            program.send("wait 4000")
+            x.pointer(*reveal)
+            f = poll("the frame back", lambda: (g := x.frame(main)) and g[4] and g[:2] == back
+                     and g, timeout=3, interval=0.005)
+            sx, sy = f[0] + 100, f[1] + title
+            tx, ty = sx + dest[0], sy + dest[1]
+            before_drag = len(lines)
+            args = ["xdotool", "mousemove", str(sx), str(sy), "mousedown", "1"]
+            if drag == "2 motions":
+                args += ["mousemove", str((sx + tx) // 2), str((sy + ty) // 2), "sleep", "0.006",
+                         "mousemove", str(tx), str(ty), "sleep", "0.006"]
+            else:
+                for i in range(1, 21):
+                    args += ["mousemove", str(sx + (tx - sx) * i // 20),
+                             str(sy + (ty - sy) * i // 20), "sleep", "0.01"]
+            d.run(args + ["mouseup", "1"], timeout=30)
+            x.pointer(700, 720)
+            program.dump()  # the four seconds are over
+            program.wait(800)
+            f2, w2 = x.frame(main), program.window()
+        finally:
+            heard.terminate()
+            heard.wait(timeout=10)
+            reader.join(timeout=10)
+        out = " ".join(lines[before_drag:])
+        places = {(int(a), int(b)) for a, b in
+                  re.findall(r"ConfigureNotify event.*?\((-?\d+),(-?\d+)\)", out)}
+        l, r, t, b = x.frame_extents(main)
+        moved = any(p != (back[0] + l, back[1] + t) for p in places)
+        away = f2 and f2[4] and (f2[0] >= 200 if edge == "left" else f2[1] >= 150)
+        if away and (w2["left"], w2["top"]) == f2[:2]:
+            return "freed", f2
+        return ("caught" if moved else "not moved"), f2
+
+    def check_quick_pull(self, name, d, program, x, main, onto=None):
+        """Pulled out of its edge the moment it is back, or by a drag of only
+        two motion events, the window stays where the window manager's move
+        left it. `onto` (two monitors): the drags from the top go there."""
+        counts = {}
+        for edge in ("left", "top"):
+            if onto and edge == "left":
+                continue
+            for drag in ("a person's", "2 motions"):
+                for _ in range(2):
+                    dest = (400, 0) if edge == "left" else onto or (0, 300)
+                    along = 300 if edge == "left" else 400
+                    result, f = self.quick_pull(d, program, x, main, edge, along, drag, dest)
+                    key = f"{edge}, {drag}"
+                    counts.setdefault(key, {}).setdefault(result, 0)
+                    counts[key][result] += 1
+                    if result == "not moved" and drag == "2 motions":
+                        # openbox leaves one such drag in four of any window
+                        # where it was (xmessage's too).
+                        print(f"note [{name}] pulled from the {edge} by {drag} drag as it came "
+                              f"back: the window manager made no move", flush=True)
+                    else:
+                        self.check(name, f"pulled from the {edge} by {drag} drag as it came back, "
+                                   f"it stays where the window manager left it",
+                                   result == "freed", f"frame {f and f[:2]}")
+        self.figures.setdefault(name + " quick pulls", {}).update(
+            {k: ", ".join(f"{n} {r}" for r, n in v.items()) for k, v in counts.items()})
+        w = program.window()
+        self.to_middle(program, x, main, w["width"], w["height"])
 
     def check_ways_back(self, name, d, program, x, main):
         """A docked window stays in the window list, and comes back whole
@@ -1000,8 +1277,8 @@ class Rig:
             then has it, after the docking has had a second to act."""
             x.pointer(*pointer)
             program.send(f"move {left} {top}")
-            poll(f"the window at ({left}, {top})",
-                 lambda: (f := x.frame(main)) and f[4] and f[:2] == (left, top), timeout=10)
+            poll(f"the window at ({left}, {top})", lambda: program.window() and
+                 (f := x.frame(main)) and f[4] and f[:2] == (left, top), timeout=10)
             return settle()
 
         def settle(pointer=None):
@@ -1037,17 +1314,22 @@ class Rig:
         fx, fy = place(px + (pw - W) // 2, py + (ph - H) // 2)[:2]
         tx, ty = sx + (sw - W) // 2, sy + (sh - H) // 2
         self.drag(d, fx + 100, fy + title, tx + 100, ty + title)
-        f = None
+        # Where the window manager left it: openbox wholly on the second
+        # monitor, xfwm4 (which resists a window crossing from one monitor to
+        # another) maybe still across the shared edge. That place counts.
+        f0 = f = settle()
         for p in ((sx + 5, sy + 5), (sx + sw - 5, sy + sh - 5), (strip, ty + H // 2),
                   (sx + sw - 1, ty + H // 2), (sx + 1, ty + H // 2), (tx + W // 2, sy + 1),
                   away):
             f = settle(p)
-            if not on_second(f):
+            if not (f and f[4] and f0 and f[:2] == f0[:2]):
                 break
         w2 = program.window()
         c("dragged by the title bar onto the second monitor, it stays there",
-          on_second(f) and (w2["left"], w2["top"]) == f[:2],
-          f"frame {f and f[:4]}, program ({w2['left']}, {w2['top']}), pointer at {p}")
+          bool(f and f[4] and f[:2] == f0[:2] and f[0] + f[2] // 2 >= sx and
+               (on_second(f) or name.endswith("xfwm4")) and (w2["left"], w2["top"]) == f[:2]),
+          f"frame {f0 and f0[:4]} then {f and f[:4]}, program ({w2['left']}, {w2['top']}), "
+          f"pointer at {p}")
         figures["dragged onto the second"] = f"{f and f[:2]}"
         i = x.info(main)
         # The volume button, 105 x 127 into the client area.
@@ -1111,6 +1393,10 @@ class Rig:
                 c(f"the pointer on the outer {edge} strip reveals it", False, str(e))
         place(px + (pw - W) // 2, py + (ph - H) // 2)
         self.figures[name] = figures
+        if shared == "right":
+            # From the top of the primary onto the second monitor, the moment
+            # the window is back and by a drag of two motions.
+            self.check_quick_pull(name, d, program, x, main, onto=(sx + 300 - px - 500, 300))
 
     def exercise_scaled(self, name, d, program, x, k):
         """QT_SCALE_FACTOR=k (scale2, or scale1.5 when named): docking with the
@@ -1229,6 +1515,7 @@ class Rig:
 
 
 def main():
+    contain.reexec()
     args = sys.argv[1:]
     shots = None
     if "--shots" in args:

@@ -51,6 +51,13 @@ QJsonObject LineWith(const DriveResult& r, const char* key) {
   return {};
 }
 
+QJsonObject LastLineWith(const DriveResult& r, const char* key) {
+  QJsonObject last;
+  for (const QJsonObject& line : r.lines)
+    if (line.contains(key)) last = line;
+  return last;
+}
+
 // A private X server for the test, when Xvfb is installed: the close then
 // comes as a window manager sends it, through the server.
 class XvfbDisplay {
@@ -204,34 +211,51 @@ TEST(InputDuringRequest, ClickIsHandledAfterTheRequestInOrder) {
 }
 
 // A service that refuses every playlist request for a minute: the first failed
-// songs move on at once, then the tries back off (2, 4, 8, 16, 32 s), and
-// the first healthy answer brings the song display back.
+// songs move on at once, then the radio waits and asks the playlist alone
+// (after 2 and 4 s, then every 5 s while it answers nothing), with the
+// window saying it is offline; the first answer after the service is back
+// brings the music back within seconds.
 TEST(Backoff, UnreachablePlaylistForAMinuteThenHealthy) {
   const std::string script =
-      "fault playlist reset\nclick 下一曲\nwait 60000\nrequests playlist\ndump\n"
-      "fault clear\nwaitstate 3 20000\nwait 700\ndump\n";
+      "queue " + SubjectSid() + "\nclick 下一曲\nwaitstate 3 8000\nwait 1500\n"
+      "fault playlist reset\nclick 下一曲\nwait 60000\n"
+      "requests playlist\ndump\nfault clear\nwaitstate 3 10000\nwait 700\ndump\n";
   QTemporaryDir run;
   const DriveResult r = RunDrive("", run.path().toStdString(), script, 150000, {"--station"});
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 0);
   const int requests = LineWith(r, "requests")["count"].toInt(-1);
   std::printf("[ backoff ] %d playlist requests in 60 s of a refusing service\n", requests);
-  // 0, 0.5, 1, 3, 7.5, 16 and 32.5 s, each a little later by its own time.
-  EXPECT_GE(requests, 5);
-  EXPECT_LE(requests, 8);
+  // The healthy song, then 0, 0.5, 3, 7, 12, 17 ... 57 s, each a little later by its own time.
+  EXPECT_GE(requests, 12);
+  EXPECT_LE(requests, 17);
 
   ASSERT_EQ(r.dumps().size(), 2u);
   const QJsonObject waiting = r.dumps()[0];
   EXPECT_TRUE(Caption(waiting, "标签2").startsWith(QStringLiteral("暂时连不上电台")))
       << Caption(waiting, "标签2").toStdString();
-  EXPECT_FALSE(Control(waiting, "图片框2")["animation"].toBool());
   EXPECT_EQ(waiting["overlay"].toObject()["text"].toString(), Caption(waiting, "标签2"));
+  // No empty or stale value: an offline line, the time and bar at their start,
+  // the paused look with the indicator still, the last song's cover greyed.
+  EXPECT_EQ(Caption(waiting, "标签1"), QStringLiteral("电台暂时离线"));
+  EXPECT_EQ(waiting["window"].toObject()["title"].toString(), QStringLiteral("电台暂时离线"));
+  EXPECT_EQ(Caption(waiting, "标签4"), QStringLiteral("离线"));
+  EXPECT_EQ(Caption(waiting, "标签3"), QStringLiteral("00:00 | 00:00"));
+  EXPECT_EQ(Control(waiting, "进度条_绿")["width"].toInt(), 0);
+  EXPECT_FALSE(Control(waiting, "图片框2")["animation"].toBool());
+  EXPECT_TRUE(Control(waiting, "继续播放")["visible"].toBool());
+  EXPECT_FALSE(Control(waiting, "暂停按钮")["visible"].toBool());
+  EXPECT_TRUE(Control(waiting, "图片框1")["picture"].toBool());
 
-  ASSERT_TRUE(LineWith(r, "waitstate")["reached"].toBool()) << "no song after the service recovered";
+  const QJsonObject back = LastLineWith(r, "waitstate");
+  ASSERT_TRUE(back["reached"].toBool()) << "no song within 10 s of the service answering again";
+  std::printf("[ backoff ] music back %d ms after the service\n", back["ms"].toInt());
   const QJsonObject playing = r.dumps()[1];
   EXPECT_FALSE(Caption(playing, "标签1").isEmpty());
+  EXPECT_NE(Caption(playing, "标签1"), QStringLiteral("电台暂时离线"));
   EXPECT_FALSE(Caption(playing, "标签2").startsWith(QStringLiteral("暂时连不上电台")));
   EXPECT_TRUE(Control(playing, "图片框2")["animation"].toBool());
+  EXPECT_TRUE(Control(playing, "暂停按钮")["visible"].toBool());
   EXPECT_TRUE(Control(playing, "图片框1")["picture"].toBool());
 }
 

@@ -16,7 +16,10 @@ and read back from the X server (screenshots, window names):
 
   keyboard_desktop_test.py ORVANE_DRIVE [--shots DIR]   (exit 77: a tool is missing)
 """
-import json, os, shutil, subprocess, sys, tempfile, time
+import json, os, pathlib, shutil, subprocess, sys, tempfile, time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import contain  # noqa: E402
 
 TOOLS = ["Xvfb", "openbox", "xfwm4", "dbus-run-session", "xdotool", "xwininfo", "import",
          "convert"]
@@ -279,14 +282,15 @@ def chooser(s):
 
 
 def menus_and_history(s):
-    # Shift+F10, then the last item: the Cookie dialog.
-    s.keys("shift+F10", "Up", "Return")
+    # Shift+F10, then the item above the desktop's own two (桌面通知,
+    # 全局快捷键…) at the bottom: the Cookie dialog.
+    s.keys("shift+F10", "Up", "Up", "Up", "Return")
     dialog = poll("the Cookie dialog", lambda: s.window("^粘贴登录 Cookie$"), timeout=5)
     s.screen("cookie-dialog")
     s.keys("Escape")
     poll("the Cookie dialog to close", lambda: not s.window("^粘贴登录 Cookie$"), timeout=5)
-    # The Menu key, three up from the bottom: the history.
-    s.keys("Menu", "Up", "Up", "Up", "Return")
+    # The Menu key, five up from the bottom: the history.
+    s.keys("Menu", "Up", "Up", "Up", "Up", "Up", "Return")
     history = poll("the history window", lambda: s.window("^最近播放$"), timeout=5)
     print(f"ok: Shift+F10 and the Menu key open the menu ({s.wm} x{s.scale}; dialog {dialog})")
 
@@ -322,6 +326,8 @@ def main():
         print(__doc__)
         return 2
     drive = args[0]
+    # The session bus xfwm4 runs under, and what it starts, end with this script.
+    contain.reexec()
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if missing:
         print("skipped: missing", " ".join(missing))

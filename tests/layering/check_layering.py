@@ -43,6 +43,18 @@ NESTED_WAIT = re.compile(
     r"\bQDBus::Block(?:WithGui)?\b")
 ONE_LOOP = "app/application.cpp"
 
+# Above the player's room the player is Playback (player/playback.h): its
+# states by name, never the control's integer play-state codes.
+PLAYER_CODES = re.compile(r"\bkPlayState\w*|\bGetPlayState\b")
+ABOVE_PLAYER = ("service", "radio", "lyrics", "app")
+
+# The rooms of the program's own logic reach the outside only through the
+# interfaces platform/ declares (Ui, HttpGetter, RequestComponent,
+# MediaControl, Screen): no Qt header of their own. overlay/ (the lyrics
+# window itself) and app/ (the process and its own windows) use Qt directly.
+NO_QT = ("core", "http", "player", "service", "radio", "lyrics")
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s+<(Q\w+|qt\w*/[^>]+)>', re.MULTILINE)
+
 # GCC 12 miscompiles co_await inside a conditional or a short-circuit
 # expression (a value destroyed twice): await in a statement of its own.
 # ... and a lambda made inside a co_await's expression (its captures freed
@@ -86,6 +98,16 @@ def check(src: pathlib.Path) -> list[str]:
             if relative == ONE_LOOP and "QApplication::exec" in code.splitlines()[line_no - 1]:
                 continue
             faults.append(f"{relative}:{line_no}: a wait that runs events or blocks ({m.group(0)})")
+        if own in NO_QT:
+            for m in QT_INCLUDE.finditer(code):
+                line_no = code.count("\n", 0, m.start()) + 1
+                faults.append(f"{relative}:{line_no}: Qt in a room that reaches the outside "
+                              f"through platform/ ({m.group(1)})")
+        if own in ABOVE_PLAYER:
+            for m in PLAYER_CODES.finditer(code):
+                line_no = code.count("\n", 0, m.start()) + 1
+                faults.append(f"{relative}:{line_no}: the player's integer codes above "
+                              f"its room ({m.group(0)}): use Playback")
         for m in CONDITIONAL_AWAIT.finditer(code):
             line_no = code.count("\n", 0, m.start()) + 1
             faults.append(f"{relative}:{line_no}: co_await inside a conditional expression")

@@ -109,13 +109,29 @@ class LyricSettingsTest : public ::testing::Test {
   Context ctx_{state_, ui_, screen_, clipboard_, shell_, http_, ""};
 };
 
-TEST_F(LyricSettingsTest, NoFileLeavesThePanelAndTheOverlayAlone) {
+// A first start: the overlay takes the look the panel shows, the look the
+// first close writes and every later start reads back; nothing is written.
+// Pressing 设置2 then sets that same look again.
+TEST_F(LyricSettingsTest, NoFileGivesTheOverlayThePanelsLookAndWritesNothing) {
+  const std::vector<std::string> look{"SetFont(楷体,40,100)", "SetTextStyle(255,65535,0,1)",
+                                      "Render"};
   LoadLyricSettings(ctx_);
-  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(log_, look);
   EXPECT_EQ(ui_.SelectedItem(kFontChooser), 1);
   EXPECT_TRUE(ui_.Checked(kBoldBox));
   EXPECT_EQ(ui_.Colour(kTextColour2), 65535);
   EXPECT_FALSE(fs::exists(Path()));
+
+  SaveLyricSettings(ctx_);  // the first close
+  log_.clear();
+  LoadLyricSettings(ctx_);  // the second start
+  EXPECT_EQ(log_, look);
+
+  log_.clear();
+  ui_.onWait = nullptr;
+  RunNow(ApplyLyricSettings(ctx_));
+  EXPECT_EQ(log_, (std::vector<std::string>{"SetFont(楷体,40,100)", "Render",
+                                            "SetTextStyle(255,65535,0,1)", "Render"}));
 }
 
 struct LoadCase {

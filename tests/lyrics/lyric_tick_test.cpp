@@ -8,12 +8,18 @@
 
 #include "core/control_ids.h"
 #include "player/media_player.h"
+#include "platform/formats/decode_image.h"
+#include "platform/net/curl_http_getter.h"
+#include "radio/offline_look.h"
 #include "radio/song_sequencer.h"
+#include "station/station.h"
 #include "support/run_task.h"
 #include "support/song_test_rig.h"
 
 namespace orvane {
 namespace {
+
+using station::Endpoint;
 
 #define LE "\\r\\n"
 
@@ -149,8 +155,7 @@ TEST_F(LyricTickTest, AsksForItselfJustPastTheNextLinesSecond) {
 TEST_F(LyricTickTest, ALineDueNeverEndsTheSongNorTouchesThePeriod) {
   // The end of a song stays with the period: a failing stream is not asked
   // past any sooner, and the service hears no more requests.
-  for (int state : {kPlayStateUndefined, kPlayStateStopped, kPlayStateReady, kPlayStatePaused,
-                    kPlayStateMediaEnded}) {
+  for (int state : {kPlayStateUndefined, kPlayStateStopped, kPlayStateReady, kPlayStatePaused}) {
     SongRig r;
     r.LoadSomething();
     r.ui.SetPeriod(kLyricTimer, 500);
@@ -305,8 +310,7 @@ TEST_F(LyricTickTest, ResponsesWithoutTimedLines) {
 }  // namespace
 }  // namespace orvane
 
-// Back-off after songs that fail to start. The rig has no service, so every
-// song it asks for fails; the fake player stays undefined.
+// Back-off after songs that fail to start.
 namespace orvane {
 namespace {
 
@@ -324,73 +328,166 @@ TEST(RetryDelayTest, FirstTwoFailuresGoOnAtOnceThenTheWaitDoublesUpToHalfAMinute
   EXPECT_EQ(RetryText(std::chrono::milliseconds(0)), "暂时连不上电台，1秒后重试");
 }
 
+// The lyric tick's part of the back-off against the local station: songs
+// put on by the real sequencer, a player that never plays them unless the
+// test says so, and a clock of the test's own.
 struct BackoffTest : ::testing::Test {
+  station::Station station;
   SongRig r;
   RetryClock::time_point t0 = RetryClock::now();
   void SetUp() override {
+    ASSERT_TRUE(station.Start());
+    r.state.httpRequest = std::make_unique<HttpRequest>();
+    r.state.service.api = station.BaseUrl();
+    r.state.service.music = station.BaseUrl();
     r.LoadSomething();
     r.ui.SetPeriod(kLyricTimer, 500);
     r.media->state = kPlayStateUndefined;
   }
+  void RefusePlaylist() { station.SetFault(Endpoint::Playlist, {.fault = station::Fault::Reset}); }
+  RetryClock::time_point At(double seconds) const {
+    return t0 + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  }
   // The tick as LyricTick runs it, at a time of the test's choosing.
   void TickAt(double seconds) {
-    const auto now = t0 + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     if (Waiting())
-      RunNow(ContinueWaiting(r.ctx, now));
+      EXPECT_TRUE(RunTask(ContinueWaiting(r.ctx, At(seconds))));
     else if (r.media->state == kPlayStatePlaying)
       NoteSongPlaying(r.ctx);
     else
-      RunNow(SongOver(r.ctx, now));
+      EXPECT_TRUE(RunTask(SongOver(r.ctx, At(seconds))));
   }
   bool Waiting() const { return r.state.radio.play() == PlayState::Waiting; }
+  int PlaylistAsked() const { return static_cast<int>(station.Requests(Endpoint::Playlist).size()); }
 };
 
-TEST_F(BackoffTest, ThirdFailedSongWaitsAndSaysWhenTheNextTryComes) {
+TEST_F(BackoffTest, ThirdFailedSongWaitsWithTheOfflineLookAndCountsDown) {
+  RefusePlaylist();
   TickAt(0.0);
   TickAt(0.5);
-  EXPECT_EQ(SongsAsked(r), 2) << "the first two failures move on at once";
+  EXPECT_EQ(PlaylistAsked(), 2) << "the first two failures move on at once";
+  EXPECT_EQ(r.c(kBitRateLabel).caption, "Kbps") << "a failed song shows its empty values";
   EXPECT_TRUE(r.state.radio.indicatorRunning());
 
   TickAt(1.0);  // the third failure
-  EXPECT_EQ(SongsAsked(r), 2);
-  EXPECT_TRUE(Waiting());
-  EXPECT_FALSE(r.state.radio.indicatorRunning()) << "the indicator stops while waiting";
+  EXPECT_EQ(PlaylistAsked(), 2);
+  ASSERT_TRUE(Waiting());
   EXPECT_EQ(r.c(kLyricTimer).period, 500) << "the ticks count down";
   EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，2秒后重试");
   EXPECT_EQ(r.overlay->texts.back(), "暂时连不上电台，2秒后重试");
+  // Neither the failed song's empty values nor the last song's time.
+  EXPECT_EQ(r.c(kTitleLabel).caption, kOfflineTitle);
+  EXPECT_EQ(r.c(Ui::kWindow).caption, kOfflineTitle);
+  EXPECT_EQ(r.c(kBitRateLabel).caption, kOfflineBitRate);
+  EXPECT_EQ(r.c(kTimeLabel).caption, kOfflineTime);
+  EXPECT_EQ(r.c(kGreenBar).width, 0);
+  EXPECT_FALSE(r.state.radio.indicatorRunning()) << "the indicator stops while waiting";
+  EXPECT_TRUE(r.state.radio.pausedLook()) << "nothing sounds: 继续播放 shows";
 
   TickAt(2.1);
   EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，1秒后重试");
-  EXPECT_EQ(SongsAsked(r), 2);
   TickAt(3.0);
-  EXPECT_EQ(SongsAsked(r), 3) << "tried again when the wait is over";
-  EXPECT_TRUE(r.state.radio.indicatorRunning());
-
-  TickAt(3.5);  // fourth failure: 4 s
+  EXPECT_EQ(PlaylistAsked(), 3) << "tried again when the wait is over";
+  EXPECT_EQ(SongsAsked(r), 2) << "a try that gets no song puts nothing on";
+  EXPECT_TRUE(Waiting());
+  EXPECT_EQ(r.c(kTitleLabel).caption, kOfflineTitle) << "the window stays as it was";
   EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，4秒后重试");
+  TickAt(6.5);
+  EXPECT_EQ(PlaylistAsked(), 3);
   TickAt(7.0);
-  EXPECT_EQ(SongsAsked(r), 3);
-  TickAt(7.5);
-  EXPECT_EQ(SongsAsked(r), 4);
+  EXPECT_EQ(PlaylistAsked(), 4);
+  EXPECT_EQ(r.c(kLyricLabel).caption, "暂时连不上电台，5秒后重试")
+      << "the playlist is asked at least every 5 s while it answers nothing";
 }
 
-TEST_F(BackoffTest, RequestsOverAMinuteOfAnUnreachableService) {
-  for (double t = 0; t <= 60.0; t += 0.5) TickAt(t);
-  // Asked for at 0, 0.5, 3, 7.5, 16 and 32.5 s; the next comes at 63 s. With
-  // the click that asked for the first song: seven playlist requests a minute.
-  EXPECT_EQ(SongsAsked(r), 6);
+TEST_F(BackoffTest, PlaylistThatAnswersNothingIsAskedEveryFiveSecondsAndTheMusicComesBack) {
+  RefusePlaylist();
+  std::vector<double> asked;
+  for (double t = 0; t <= 60.0; t += 0.5) {
+    const int before = PlaylistAsked();
+    TickAt(t);
+    if (PlaylistAsked() > before) asked.push_back(t);
+  }
+  EXPECT_EQ(asked, (std::vector<double>{0, 0.5, 3, 7, 12, 17, 22, 27, 32, 37, 42, 47, 52, 57}));
+  // The service answers again at 60 s: the next try puts a song on.
+  station.ClearFaults();
+  double back = -1;
+  for (double t = 60.5; t <= 75.0 && back < 0; t += 0.5) {
+    TickAt(t);
+    if (!Waiting()) back = t;
+  }
+  EXPECT_EQ(back, 62.0);
+  EXPECT_NE(r.c(kTitleLabel).caption, kOfflineTitle);
+  EXPECT_TRUE(r.state.radio.indicatorRunning());
+  EXPECT_FALSE(r.state.radio.pausedLook());
+}
+
+TEST_F(BackoffTest, StreamsThatFailWaitUpToHalfAMinute) {
+  // The playlist answers, the player never plays: each try costs a stream.
+  std::vector<double> songs;
+  for (double t = 0; t <= 130.0; t += 0.5) {
+    const int before = SongsAsked(r);
+    TickAt(t);
+    if (SongsAsked(r) > before) songs.push_back(t);
+  }
+  EXPECT_EQ(songs, (std::vector<double>{0, 0.5, 3, 7.5, 16, 32.5, 63, 93.5, 124}));
+  EXPECT_TRUE(Waiting());
+}
+
+TEST_F(BackoffTest, RetryNowTriesAtOnceWithoutLengtheningTheWait) {
+  RefusePlaylist();
+  for (double t = 0; t <= 1.0; t += 0.5) TickAt(t);
+  ASSERT_TRUE(Waiting());
+  const int failed = r.state.retry.failedSongs;
+  RunTask(RetryNow(r.ctx, At(1.2)));
+  EXPECT_EQ(PlaylistAsked(), 3);
+  EXPECT_TRUE(Waiting());
+  EXPECT_EQ(r.state.retry.failedSongs, failed);
+  EXPECT_EQ(r.c(kLyricTimer).period, 500);
+
+  station.ClearFaults();
+  RunTask(RetryNow(r.ctx, At(1.4)));
+  EXPECT_FALSE(Waiting());
+  EXPECT_EQ(SongsAsked(r), 3);
+  // Not waiting: nothing to do.
+  RunTask(RetryNow(r.ctx, At(1.6)));
+  EXPECT_EQ(PlaylistAsked(), 4);
+}
+
+TEST_F(BackoffTest, LastSongHeardShowsItsCoverGreyedWhileWaiting) {
+  CurlHttpGetter covers;  // the station's real cover
+  Context withCovers{r.state, r.ui, r.screen, r.clipboard, r.shell, covers, "."};
+  ASSERT_TRUE(RunTask(PlayNextSong(withCovers)));
+  r.media->state = kPlayStatePlaying;
+  TickAt(0.0);  // heard playing
+  const std::string cover = r.c(kCover).picture;
+  ASSERT_FALSE(cover.empty());
+  r.media->state = kPlayStateStopped;
+  RefusePlaylist();
+  for (double t = 0.5; t <= 2.0; t += 0.5) TickAt(t);  // the end, then three failures
+  ASSERT_TRUE(Waiting());
+  const DecodedImage greyed = DecodeImage(r.c(kCover).picture);
+  ASSERT_TRUE(greyed.ok()) << ToString(greyed.error);
+  EXPECT_LE(greyed.width, 120);
+  for (std::uint32_t p : greyed.pixels) {
+    const std::uint32_t red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+    ASSERT_TRUE(red == green && green == blue) << std::hex << p;
+    ASSERT_GE(red, 150u) << "faded towards white";
+  }
 }
 
 TEST_F(BackoffTest, SongThatPlaysOrTheUsersChoiceEndsTheBackoff) {
+  RefusePlaylist();
   for (double t = 0; t <= 1.0; t += 0.5) TickAt(t);
   ASSERT_TRUE(Waiting());
   // The next-song button or a channel choice: asked for at once.
-  RunNow(PlayNextSong(r.ctx));
-  EXPECT_EQ(SongsAsked(r), 3);
+  ASSERT_TRUE(RunTask(PlayNextSong(r.ctx)));
+  EXPECT_EQ(PlaylistAsked(), 3);
   EXPECT_FALSE(Waiting());
   EXPECT_EQ(r.state.retry.failedSongs, 0);
 
   // Two more failures, then a song that plays: the count starts afresh.
+  station.ClearFaults();
   TickAt(1.5);
   TickAt(2.0);
   r.media->state = kPlayStatePlaying;
@@ -403,11 +500,12 @@ TEST_F(BackoffTest, SongThatPlaysOrTheUsersChoiceEndsTheBackoff) {
 }
 
 TEST_F(BackoffTest, LyricTickHoldsTheNextSongBackWhileWaiting) {
-  for (int i = 0; i < 3; ++i) RunNow(LyricTick(r.ctx, RetryClock::now()));
+  RefusePlaylist();
+  for (int i = 0; i < 3; ++i) RunTask(LyricTick(r.ctx, RetryClock::now()));
   EXPECT_TRUE(Waiting());
-  const int asked = SongsAsked(r);
-  for (int i = 0; i < 3; ++i) RunNow(LyricTick(r.ctx, RetryClock::now()));
-  EXPECT_EQ(SongsAsked(r), asked) << "ticks within the 2 s wait ask for nothing";
+  const int asked = PlaylistAsked();
+  for (int i = 0; i < 3; ++i) RunTask(LyricTick(r.ctx, RetryClock::now()));
+  EXPECT_EQ(PlaylistAsked(), asked) << "ticks within the 2 s wait ask for nothing";
 }
 
 }  // namespace

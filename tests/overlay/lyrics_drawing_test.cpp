@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "emoji_drawn.h"
+#include "overlay/colour_glyphs.h"
 #include "overlay/layered_surface.h"
 #include "overlay/lyrics_window.h"
 #include "path_drawn.h"
@@ -405,25 +407,53 @@ TEST_F(DrawingTest, ALineWiderThanTheWindowIsScaledDownToFitWhole) {
   EXPECT_NEAR(overlay.TextBox().height(), QFontMetricsF(*overlay.Font()).height(), 0.5);
 }
 
-// Colour glyphs have no outline to fill: they are drawn as the emoji face
-// has them, at the small sizes and at the large ones drawn from masks.
-TEST_F(DrawingTest, AnEmojiInTheLineIsDrawn) {
-  for (const int size : {40, 80}) {
-    SCOPED_TRACE(size);
-    overlay.SetFont("黑体", size);
-    overlay.SetShadow(0, 0, 0);
-    overlay.SetTextStyle(kRed, kRed, -1, kGradientSolid);
-    overlay.SetText("晴空 \xF0\x9F\x8E\xB5");  // U+1F3B5, the music note
-    // Opaque ink that is not the red of the text: the emoji's own colours.
-    int other = 0;
-    const QImage& picture = overlay.Picture();
-    for (int y = 0; y < picture.height(); ++y) {
-      for (int x = 0; x < picture.width(); ++x) {
-        const QRgb p = picture.pixel(x, y);
-        if (qAlpha(p) == 255 && !(qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60)) ++other;
-      }
-    }
-    EXPECT_GT(other, size * 4);
+// Colour glyphs have no outline to fill: each is drawn as a picture in its
+// own colours, in a place of its own, with the line's outline and shadow; at
+// the sizes Qt draws glyphs itself and at those drawn from masks, in each of
+// the three listed faces.
+TEST_F(DrawingTest, AnEmojiIsDrawnInColourWithTheLinesOutlineAndShadow) {
+  for (const char* family : {"黑体", "楷体", "微软雅黑"}) {
+    for (const int size : {40, 80}) ExpectEmojiDrawnWithTheLine(overlay, family, size);
+  }
+  // Alone, it is the line, centred as a line is.
+  overlay.SetShadow(0, 0, 0);
+  overlay.SetText("\xF0\x9F\x98\x80");
+  const QRect face = Where(overlay.Picture(), [](QRgb p) {
+    return qAlpha(p) == 255 && qRed(p) > 200 && qGreen(p) > 150 && qBlue(p) < 110;
+  });
+  EXPECT_NEAR(face.center().x(), 400, 3);
+  EXPECT_NEAR(overlay.TextBox().center().x(), 400, 1);
+}
+
+// What Qt would take from the colour emoji face gets a cell of its own: a
+// character, a sequence that joins several (a skin tone, a flag), never a
+// character the line's face has.
+TEST(EmojiCellsTest, WhatTheEmojiFaceDrawsGetsACell) {
+  RegisterLyricsWindowClass();
+  const std::optional<QFont> font = CreateFontFromList("黑体", 50, 1);
+  ASSERT_TRUE(font.has_value());
+  const QString cell(QChar(0x3000));
+  struct Case {
+    const char* text;
+    QString drawn;
+    std::vector<LineEmoji> emoji;
+  };
+  const Case cases[] = {
+      {"晴空万里", QString::fromUtf8("晴空万里"), {}},
+      {"晴空 \xF0\x9F\x8E\xB5", QString::fromUtf8("晴空 ") + cell,
+       {{QString::fromUtf8("\xF0\x9F\x8E\xB5"), 3}}},
+      {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "a", cell + "a",
+       {{QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), 0}}},
+      {"\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3\xF0\x9F\x98\x80", cell + cell,
+       {{QString::fromUtf8("\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3"), 0},
+        {QString::fromUtf8("\xF0\x9F\x98\x80"), 1}}},
+      {"\xE2\x99\xAB 12#", QString::fromUtf8("\xE2\x99\xAB 12#"), {}},  // ♫ is the face's own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<LineEmoji> emoji;
+    EXPECT_EQ(TextWithEmojiCells(QString::fromUtf8(c.text), *font, &emoji), c.drawn);
+    EXPECT_EQ(emoji, c.emoji);
   }
 }
 

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWindow>
 #include <vector>
 
 #include "overlay/layered_surface.h"
+#include "overlay/overlay_menu.h"
 #include "overlay/overlay_window_proc.h"
 
 namespace orvane {
@@ -23,6 +26,7 @@ class LyricsWindowTest : public ::testing::Test {
   void TearDown() override {
     OverrideWorkArea(std::nullopt);
     SetSystemMoveStarter(nullptr);
+    SetSystemMoveCanceller(nullptr);
     overlay.Destroy();
   }
   LyricsWindow overlay;
@@ -43,8 +47,11 @@ TEST_F(LyricsWindowTest, CreateFillsTheBottomOfTheWorkArea) {
   EXPECT_TRUE(flags.testFlag(Qt::Tool));
   EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+  // A click on the line must not take the keyboard from the application in use.
+  EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
   EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_EQ(window->property(kPropHitMove).toInt(), 1);
+  EXPECT_FALSE(overlay.IsLocked());
 }
 
 TEST_F(LyricsWindowTest, CreateOnTheRealScreenUsesItsAvailableGeometry) {
@@ -233,10 +240,15 @@ TEST_F(LyricsWindowTest, CloseWithoutRefusalIsHonoured) {
 
 QWidget* g_moved = nullptr;
 int g_moves = 0;
+bool g_moveStarts = true;  // what the window system answers
 bool RecordMove(QWidget* window) {
   g_moved = window;
   ++g_moves;
-  return true;
+  return g_moveStarts;
+}
+int g_cancels = 0;
+void RecordCancel(QWidget*) {
+  ++g_cancels;
 }
 
 // Sees the presses that reach the window itself.
@@ -269,6 +281,111 @@ TEST_F(LyricsWindowTest, ALeftPressHandsTheMoveToTheWindowSystem) {
   press(Qt::LeftButton);
   EXPECT_EQ(g_moves, 1);
   EXPECT_EQ(window->presses, 3);
+}
+
+void Send(QWidget* window, QEvent::Type type, Qt::MouseButton button) {
+  QMouseEvent event(type, QPointF(5, 5), QPointF(5, 5), button,
+                    type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &event);
+}
+
+// The window manager takes the pointer for its move, so the release of a
+// press it moves for never reaches the window. One that does came before
+// the window manager took the pointer: nothing else would end the move.
+TEST_F(LyricsWindowTest, AReleaseThatReachesTheWindowEndsTheMove) {
+  SetSystemMoveStarter(&RecordMove);
+  SetSystemMoveCanceller(&RecordCancel);
+  g_cancels = 0;
+  ASSERT_TRUE(overlay.Create(300, 100));
+  QWidget* window = overlay.GetHandle();
+  struct Case {
+    const char* what;
+    bool started;
+    int cancels;
+  };
+  for (const Case c : {Case{"a move under way", true, 1},
+                       Case{"no move started (the button was already up)", false, 0}}) {
+    SCOPED_TRACE(c.what);
+    g_moveStarts = c.started;
+    g_cancels = 0;
+    Send(window, QEvent::MouseButtonPress, Qt::LeftButton);
+    Send(window, QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_EQ(g_cancels, c.cancels);
+    // A second release ends nothing more.
+    Send(window, QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_EQ(g_cancels, c.cancels);
+  }
+  g_moveStarts = true;
+}
+
+// A right-click on the line opens the overlay's menu, whose item locks it.
+// Locked, a press does nothing of the overlay's own: no move, no menu (the
+// window system gives it none anyway: its input shape is empty).
+TEST_F(LyricsWindowTest, TheMenuLocksTheOverlayAndALockedOverlayTakesNoPress) {
+  SetSystemMoveStarter(&RecordMove);
+  g_moves = 0;
+  ASSERT_TRUE(overlay.Create(300, 100));
+  overlay.Show();
+  QWidget* window = overlay.GetHandle();
+  auto menu = [window] { return window->findChild<QMenu*>(QStringLiteral("overlayMenu")); };
+
+  Send(window, QEvent::MouseButtonPress, Qt::RightButton);
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_TRUE(menu()->isVisible());
+  ASSERT_EQ(menu()->actions().size(), 1);
+  EXPECT_EQ(menu()->actions()[0]->text(), QString::fromUtf8(kLockItemText));
+  EXPECT_EQ(g_moves, 0);
+  menu()->actions()[0]->trigger();
+  menu()->close();
+  QCoreApplication::processEvents();  // the item acts once the menu has gone
+  EXPECT_TRUE(overlay.IsLocked());
+  EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(menu(), nullptr);
+
+  Send(window, QEvent::MouseButtonPress, Qt::LeftButton);
+  Send(window, QEvent::MouseButtonPress, Qt::RightButton);
+  EXPECT_EQ(g_moves, 0);
+  EXPECT_EQ(menu(), nullptr);
+
+  // Unlocked again, as before; the other flags are kept.
+  overlay.SetLocked(false);
+  EXPECT_FALSE(overlay.IsLocked());
+  const Qt::WindowFlags flags = window->windowHandle()->flags();
+  EXPECT_FALSE(flags.testFlag(Qt::WindowTransparentForInput));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+  EXPECT_TRUE(overlay.IsShown());
+  Send(window, QEvent::MouseButtonPress, Qt::LeftButton);
+  EXPECT_EQ(g_moves, 1);
+}
+
+// The lock's item in another menu (the tray's, the main window's) reads as
+// the overlay stands when the menu opens and turns the lock over.
+TEST_F(LyricsWindowTest, TheLockItemOfAnotherMenuFollowsTheOverlay) {
+  QMenu menu;
+  QAction* item = AddLockItem(&menu, &overlay);
+  EXPECT_FALSE(item->isEnabled()) << "no window to lock yet";
+
+  ASSERT_TRUE(overlay.Create(300, 100));
+  Q_EMIT menu.aboutToShow();
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_EQ(item->text(), QString::fromUtf8(kLockItemText));
+  item->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(overlay.IsLocked());
+  Q_EMIT menu.aboutToShow();
+  EXPECT_EQ(item->text(), QString::fromUtf8(kUnlockItemText));
+  item->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(overlay.IsLocked());
+
+  // The lock lives on the window: one made by a later Create starts unlocked.
+  overlay.SetLocked(true);
+  overlay.Destroy();
+  EXPECT_FALSE(overlay.IsLocked());
+  ASSERT_TRUE(overlay.Create(300, 100));
+  EXPECT_FALSE(overlay.IsLocked());
 }
 
 TEST_F(LyricsWindowTest, DestroyPutsThePreviousProcedureBack) {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "emoji_drawn.h"
 #include "overlay/layered_surface.h"
 #include "overlay/lyrics_window.h"
 #include "path_drawn.h"
@@ -64,6 +65,18 @@ TEST(OverlayAtRatioTwo, DrawnInTheScreensPixels) {
               !mask.intersected(overlay.TextBox().toAlignedRect()).isEmpty());
   EXPECT_FALSE(mask.contains(QPoint(2, 2)));
   EXPECT_TRUE(QRect(0, 0, 600, 150).contains(mask.boundingRect()));
+  overlay.Destroy();
+}
+
+// At ratio 2 the default 50-pixel font is drawn from glyph masks, and Qt
+// draws no colour glyph beyond 63 device pixels: the emoji is a picture made
+// for the screen's pixels, in colour, with the line's outline and shadow.
+TEST(OverlayAtRatioTwo, AnEmojiIsDrawnInColourWithTheLinesOutlineAndShadow) {
+  LyricsWindow overlay;
+  ASSERT_TRUE(overlay.Create(600, 150));
+  overlay.Show();
+  ExpectEmojiDrawnWithTheLine(overlay, "黑体", 50);
+  ExpectEmojiDrawnWithTheLine(overlay, "微软雅黑", 30);
   overlay.Destroy();
 }
 

@@ -631,6 +631,7 @@ void Driver::Dump() {
     j.Key("top").Int(o->GetTop());
     j.Key("width").Int(o->GetWidth());
     j.Key("height").Int(o->GetHeight());
+    j.Key("locked").Bool(o->IsLocked());
   }
   j.EndObject();
 

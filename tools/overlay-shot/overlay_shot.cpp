@@ -1,6 +1,7 @@
 // Shows the overlay with the welcome line over a patterned "desktop" window,
-// once in the built-in look and once in the settings panel's first look, and
-// quits after a few seconds so a screenshot can be taken meanwhile.
+// once in the built-in look, once in the settings panel's first look and once
+// with emoji, and quits after a few seconds so a screenshot can be taken
+// meanwhile.
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
@@ -58,6 +59,14 @@ int main(int argc, char** argv) {
   panel_look.SetTextStyle(255, 65535, 0, orvane::kGradientTwoColour);
   panel_look.SetText("我在窗前静静地听着雨声 50%", 50);
   panel_look.Show();
+
+  // A line with emoji, in colour inside the line's outline, over its shadow.
+  orvane::LyricsWindow emoji;
+  emoji.Create();
+  emoji.MoveResize(std::nullopt, 120);
+  emoji.SetFont("黑体", 50, true);
+  emoji.SetText("晴空 \xF0\x9F\x8E\xB5 万里 \xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+  emoji.Show();
 
   QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
   return app.exec();

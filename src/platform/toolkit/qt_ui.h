@@ -144,6 +144,9 @@ class QtUi : public Ui {
   void AskMove(QPoint corner) const;
   bool Park(const QRect& target);
   void Unpark(QPoint corner);
+  void MapAfresh();
+  void NotePendingMove(QPoint corner);
+  bool UserActedSinceAsk() const;
 
   const WindowLayout& layout_;
   std::unique_ptr<Window> window_;
@@ -171,6 +174,13 @@ class QtUi : public Ui {
   mutable long long pendingMoveNs_ = -1;
   mutable long long lastAskNs_ = -1;
   Lane* lane_ = nullptr;
+  // The pointer presses the X server had had when the move was asked: one
+  // more, and the user has taken the window in hand.
+  std::optional<std::uint64_t> pressesAtAsk_;
+  // Withdrawn on its way back from its edge, until the window manager has
+  // let it go (then it is mapped afresh), or this long.
+  bool awaitingWithdraw_ = false;
+  long long withdrawNs_ = -1;
 };
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <ctime>
@@ -34,6 +35,10 @@ constexpr long long kRestoreExtraNs = 600'000'000;
 // The longest a window coming back from its edge waits to be mapped before
 // the X server's answer counts again.
 constexpr long long kMapWaitNs = 2'000'000'000;
+// The longest a window coming back waits for the window manager to let it go
+// (openbox takes 2 to 4 ms), and how often it looks.
+constexpr long long kWithdrawWaitNs = 300'000'000;
+constexpr int kWithdrawLookMs = 2;
 
 // All monitors together, in global coordinates.
 QRect VirtualDesktop() {
@@ -73,7 +78,12 @@ QMargins QtUi::FrameMargins() const {
 }
 
 QPoint QtUi::FramePosition() const {
-  if (parked_) return *parked_;
+  if (parked_) {
+    X11TakeInPresses();
+    return *parked_;
+  }
+  // Withdrawn for a moment on its way back: it is where it was asked to go.
+  if (awaitingWithdraw_ && pendingMove_) return *pendingMove_;
   if (window_->isVisible() && OnX11()) {
     const long long now = MonotonicNs();
     const long long age = now - realPositionNs_;
@@ -87,6 +97,15 @@ QPoint QtUi::FramePosition() const {
       realPosition_ = X11FramePosition(window_->windowHandle());
       realPositionNs_ = now;
       realMargins_ = margins;
+    }
+    if ((awaitingMap_ || pendingMove_) && UserActedSinceAsk()) {
+      // The user has the window in hand: a button held now, or pressed since
+      // the move was asked (a quick drag, begun as the window came back,
+      // that the window manager made between two ticks). The window
+      // manager's move is what counts: the window is where it left it, and
+      // nothing asks it back.
+      awaitingMap_ = false;
+      pendingMove_.reset();
     }
     if (awaitingMap_) {
       // A window coming back from its edge: until the window manager has
@@ -103,11 +122,9 @@ QPoint QtUi::FramePosition() const {
     if (pendingMove_) {
       // Found elsewhere, the frame was moved by the window manager (which
       // may map a window it restores where it likes, or drop a move asked
-      // while the window was away) or by the user. The user's drag holds a
-      // button and wins at once; the window manager is asked again every
-      // so often until its time is up, and then its place counts.
-      if (realPosition_ == pendingMove_ || X11PointerButtonHeld() ||
-          now - pendingMoveNs_ >= kMoveGraceNs) {
+      // while the window was away): it is asked again every so often until
+      // its time is up, and then its place counts.
+      if (realPosition_ == pendingMove_ || now - pendingMoveNs_ >= kMoveGraceNs) {
         pendingMove_.reset();
       } else {
         if (now - lastAskNs_ >= kMoveAgainNs) {
@@ -131,6 +148,14 @@ void QtUi::MoveWindow(int x, int y) {
   if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
   const QRect target(QPoint(x, y), QSize(Width(Ui::kWindow), Height(Ui::kWindow)));
   realPosition_.reset();
+  // Docked and staying so: the strip follows, the window does not move.
+  if (parked_ && Park(target)) return;
+  // A button held down: the user may be dragging the window by its title bar,
+  // and the window manager's move is what counts. Its frame may not have
+  // caught up with the pointer yet (a drag's first motion can cross the whole
+  // window), and a rule reading the two would take the window from under
+  // the hand. The first tick after the release decides.
+  if (X11PointerButtonHeld()) return;
   if (Park(target)) return;
   if (parked_) {
     Unpark(target.topLeft());
@@ -138,8 +163,18 @@ void QtUi::MoveWindow(int x, int y) {
   }
   if (FramePosition() == target.topLeft()) return;
   AskMove(target.topLeft());
-  pendingMove_ = target.topLeft();
+  NotePendingMove(target.topLeft());
+}
+
+void QtUi::NotePendingMove(QPoint corner) {
+  pendingMove_ = corner;
   pendingMoveNs_ = lastAskNs_ = MonotonicNs();
+  pressesAtAsk_ = X11PointerPresses();
+}
+
+bool QtUi::UserActedSinceAsk() const {
+  if (X11PointerButtonHeld()) return true;
+  return pressesAtAsk_ && X11PointerPresses() != pressesAtAsk_;
 }
 
 // Only X11 has window managers that keep a window on screen; offscreen and
@@ -190,29 +225,55 @@ void QtUi::AskMove(QPoint corner) const {
 // not shown, took the client's place for the frame's (the window came back
 // lower or higher by the title bar).
 void QtUi::Unpark(QPoint corner) {
-  const QMargins m = parkedMargins_;
   parked_.reset();
   if (strip_) strip_->hide();
+  NotePendingMove(corner);
   if (window_->isVisible() && !window_->isMinimized()) {
     // Restored by the window manager (from the task bar): it is mapped, and
     // is asked to move until it has (the restoring animation takes none).
     AskMove(corner);
-  } else {
+    return;
+  }
+  awaitingMap_ = true;
+  if (window_->isMinimized()) {
     // A minimised window is withdrawn and mapped afresh, not restored: a
     // window manager restores it where it was, after an animation (openbox
-    // moves the frame about for a while) that takes no move.
-    if (window_->isMinimized()) {
-      window_->hide();
-      window_->setWindowState(Qt::WindowNoState);
-    }
-    window_->move(corner);
-    window_->show();
-    if (QWindow* handle = window_->windowHandle(); handle && OnX11())
-      handle->setPosition(corner + QPoint(m.left(), m.top()));
+    // moves the frame about for a while) that takes no move. Mapped again
+    // before the window manager has let it go, it is still the iconic
+    // window to the window manager, which restores it all the same, with
+    // its animation; a drag begun meanwhile is lost.
+    window_->hide();
+    awaitingWithdraw_ = true;
+    withdrawNs_ = MonotonicNs();
   }
-  pendingMove_ = corner;
+  MapAfresh();
+}
+
+void QtUi::MapAfresh() {
+  // Shown meanwhile by another hand (Application::Raise shows the window
+  // after ComeBack), or closing: nothing left to map.
+  if (destroyingFired_ || window_->isVisible()) {
+    awaitingWithdraw_ = false;
+    return;
+  }
+  if (awaitingWithdraw_) {
+    if (OnX11() && !X11Withdrawn(window_->windowHandle()) &&
+        MonotonicNs() - withdrawNs_ < kWithdrawWaitNs) {
+      QTimer::singleShot(kWithdrawLookMs, window_.get(), [this] { MapAfresh(); });
+      return;
+    }
+    awaitingWithdraw_ = false;
+    if (OnX11()) X11StartNormal(window_->windowHandle());
+  }
+  const QPoint corner = pendingMove_.value_or(window_->frameGeometry().topLeft());
+  const QMargins m = parkedMargins_;
+  window_->setWindowState(Qt::WindowNoState);
+  window_->move(corner);
+  window_->show();
+  if (QWindow* handle = window_->windowHandle(); handle && OnX11())
+    handle->setPosition(corner + QPoint(m.left(), m.top()));
+  // The window manager's time for the move starts now.
   pendingMoveNs_ = lastAskNs_ = MonotonicNs();
-  awaitingMap_ = true;
 }
 
 // Back onto the primary screen, all of it, a pixel inside each docking edge

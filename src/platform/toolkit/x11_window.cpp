@@ -38,8 +38,9 @@ struct OwnConnection {
   xcb_connection_t* c = nullptr;
   xcb_window_t root = XCB_WINDOW_NONE;
   bool tried = false;
-  bool hearsMoves = false;  // raw motion selected: the server tells of moves
-  bool moved = true;        // a move heard since the last flight (or no flight yet)
+  std::uint8_t xiOpcode = 0;  // 0: no raw presses and moves selected
+  std::uint64_t presses = 0;
+  bool moved = true;  // a move heard since the last flight (or no flight yet)
   ~OwnConnection() {
     if (c) xcb_disconnect(c);
   }
@@ -48,36 +49,6 @@ OwnConnection gOwn;
 std::optional<QPoint> gPointer;
 long long gPointerNs = -1;
 
-// Asks the X server to tell this connection of every move of any pointing
-// device: events that queue on its socket, which no one watches, so they
-// wake nothing; the next tick reads them without waiting.
-bool HearMoves(xcb_connection_t* c, xcb_window_t root) {
-  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
-  if (ext == nullptr || !ext->present) return false;
-  xcb_input_xi_query_version_reply_t* version =
-      xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 0), nullptr);
-  const bool two = version != nullptr && version->major_version >= 2;
-  std::free(version);
-  if (!two) return false;
-  struct {
-    xcb_input_event_mask_t head;
-    std::uint32_t bits;
-  } mask{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
-  xcb_generic_error_t* error =
-      xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &mask.head));
-  std::free(error);
-  return error == nullptr;
-}
-
-// Reads what the server has told since the last look, without waiting:
-// any event is a move (or an error, which asks anew all the same).
-void ReadMoves() {
-  while (xcb_generic_event_t* e = xcb_poll_for_event(gOwn.c)) {
-    gOwn.moved = true;
-    std::free(e);
-  }
-}
-
 long long NowNs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -85,6 +56,53 @@ long long NowNs() {
 }
 
 xcb_window_t RootOf(xcb_connection_t* c);
+
+// Raw button presses and moves on the root, from every master pointer. Raw
+// events reach every client that asks since XInput 2.1, whoever holds the
+// pointer. They queue on the connection's socket, which no one watches, so
+// they wake nothing; the docking tick reads them without waiting.
+std::uint8_t SelectRawInput(xcb_connection_t* c, xcb_window_t root) {
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
+  if (!ext || !ext->present) return 0;
+  xcb_input_xi_query_version_reply_t* version =
+      xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
+  const bool recent = version && (version->major_version > 2 ||
+                                  (version->major_version == 2 && version->minor_version >= 1));
+  std::free(version);
+  if (!recent) return 0;
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t bits;
+  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+         XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+  xcb_generic_error_t* error =
+      xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &mask.head));
+  if (error) {
+    std::free(error);
+    return 0;
+  }
+  return ext->major_opcode;
+}
+
+// Counts the raw presses that have come in and notes a move; anything else
+// (an error) counts as a move too, so that the next tick asks anew.
+void DrainOwnEvents() {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(gOwn.c)) {
+    bool press = false;
+    if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
+      const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+      if (gOwn.xiOpcode && ge->extension == gOwn.xiOpcode &&
+          ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+        press = true;
+        // The wheel's steps are presses of buttons 4 to 7: no hand on the window.
+        const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+        if (raw->detail >= 1 && raw->detail <= 3) ++gOwn.presses;
+      }
+    }
+    if (!press) gOwn.moved = true;
+    std::free(event);
+  }
+}
 
 xcb_connection_t* OwnConnectionFor(xcb_connection_t* qt) {
   if (!gOwn.tried) {
@@ -96,10 +114,18 @@ xcb_connection_t* OwnConnectionFor(xcb_connection_t* qt) {
     } else {
       gOwn.c = c;
       gOwn.root = RootOf(c);
-      gOwn.hearsMoves = HearMoves(c, gOwn.root);
+      gOwn.xiOpcode = SelectRawInput(c, gOwn.root);
     }
   }
   return gOwn.c;
+}
+
+void DropOwnConnection() {
+  xcb_disconnect(gOwn.c);
+  gOwn.c = nullptr;
+  gOwn.xiOpcode = 0;
+  gOwn.moved = true;
+  gPointer.reset();
 }
 
 xcb_window_t RootOf(xcb_connection_t* c) {
@@ -168,7 +194,7 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
     // answer is never older than the program's own last move.
     xcb_flush(qt);
     // Moves told before this flight are in its answer.
-    ReadMoves();
+    if (gOwn.xiOpcode) DrainOwnEvents();
     gOwn.moved = false;
     const auto place = xcb_translate_coordinates(c, id, gOwn.root, 0, 0);
     const auto pointer = xcb_query_pointer(c, gOwn.root);
@@ -180,12 +206,11 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
       std::free(p);
     }
     if (xcb_connection_has_error(c)) {
-      xcb_disconnect(c);
-      gOwn.c = nullptr;
-      gOwn.hearsMoves = false;
-      gPointer.reset();
+      DropOwnConnection();
       std::free(reply);
       reply = nullptr;
+    } else {
+      DrainOwnEvents();
     }
   }
   if (!reply) {
@@ -201,14 +226,14 @@ std::optional<QPoint> X11FramePosition(const QWindow* window) {
 }
 
 bool X11AnswersHold() {
-  if (gOwn.c == nullptr || !gOwn.hearsMoves || gPointerNs < 0) return false;
+  if (gOwn.c == nullptr || !gOwn.xiOpcode || gPointerNs < 0) return false;
   const long long now = NowNs();
   if (now - gPointerNs >= kAnswersHoldNs) return false;
   // One look at the socket serves the reads of the next millisecond: a
   // docking tick reads the frame and the pointer sixteen times.
   static long long lookedNs = -1;
   if (gOwn.moved || lookedNs < 0 || now - lookedNs >= 1'000'000) {
-    ReadMoves();
+    DrainOwnEvents();
     lookedNs = now;
   }
   return !gOwn.moved;
@@ -233,6 +258,104 @@ bool X11PointerButtonHeld() {
   const bool held = (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
   std::free(reply);
   return held;
+}
+
+std::optional<bool> X11LeftButtonHeld() {
+  xcb_connection_t* c = Connection();
+  if (!c) return std::nullopt;
+  xcb_query_pointer_reply_t* reply =
+      xcb_query_pointer_reply(c, xcb_query_pointer(c, RootOf(c)), nullptr);
+  if (!reply) return std::nullopt;
+  const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
+  std::free(reply);
+  return held;
+}
+
+void X11CancelSystemMove(QWindow* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window || !window->handle()) return;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(window->winId());
+  event.type = Atom(c, "_NET_WM_MOVERESIZE");
+  event.data.data32[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
+  event.data.data32[3] = 1;   // the left button
+  event.data.data32[4] = 1;   // from an application
+  xcb_send_event(c, 0, RootOf(c),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+
+void X11TakeInPresses() {
+  if (gOwn.c && gOwn.xiOpcode) DrainOwnEvents();
+}
+
+std::optional<std::uint64_t> X11PointerPresses() {
+  xcb_connection_t* qt = Connection();
+  if (!qt || !OwnConnectionFor(qt) || !gOwn.xiOpcode) return std::nullopt;
+  // A round trip: every press the server had before it is in by its reply.
+  std::free(xcb_get_input_focus_reply(gOwn.c, xcb_get_input_focus(gOwn.c), nullptr));
+  if (xcb_connection_has_error(gOwn.c)) {
+    DropOwnConnection();
+    return std::nullopt;
+  }
+  DrainOwnEvents();
+  return gOwn.presses;
+}
+
+bool X11Withdrawn(const QWindow* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window || !window->handle()) return true;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const xcb_atom_t wmState = Atom(c, "WM_STATE");
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, id, wmState, wmState, 0, 1), nullptr);
+  bool withdrawn = true;
+  if (reply) {
+    if (xcb_get_property_value_length(reply) >= 4) {
+      std::uint32_t state = 0;
+      std::memcpy(&state, xcb_get_property_value(reply), 4);
+      withdrawn = state == 0;  // WithdrawnState
+    }
+    std::free(reply);
+  }
+  return withdrawn;
+}
+
+void X11StartNormal(QWindow* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window || !window->handle()) return;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  // WM_HINTS: nine CARD32, the flags first and the initial state third.
+  std::array<std::uint32_t, 9> hints{};
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr)) {
+    const int words =
+        reply->format == 32 ? std::min(9, xcb_get_property_value_length(reply) / 4) : 0;
+    std::memcpy(hints.data(), xcb_get_property_value(reply), static_cast<std::size_t>(words) * 4);
+    std::free(reply);
+  }
+  hints[0] |= 2u;  // StateHint
+  hints[2] = 1u;   // NormalState
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                      hints.size(), hints.data());
+  const xcb_atom_t netState = Atom(c, "_NET_WM_STATE");
+  const xcb_atom_t hidden = Atom(c, "_NET_WM_STATE_HIDDEN");
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, id, netState, XCB_ATOM_ATOM, 0, 32), nullptr)) {
+    const int count =
+        reply->format == 32 ? std::min(32, xcb_get_property_value_length(reply) / 4) : 0;
+    std::array<xcb_atom_t, 32> kept{};
+    std::uint32_t n = 0;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    for (int i = 0; i < count; ++i)
+      if (atoms[i] != hidden) kept[n++] = atoms[i];
+    if (n != static_cast<std::uint32_t>(count)) SetAtoms(c, id, netState, kept.data(), n);
+    std::free(reply);
+  }
+  xcb_flush(c);
 }
 
 void X11SetIconGeometry(QWindow* window, const QRect& place) {
@@ -275,6 +398,23 @@ void MarkAsDesktopAccessory(QWindow* window) {
   const std::uint32_t noShadow = 0;
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_COMPTON_SHADOW"), XCB_ATOM_CARDINAL,
                       32, 1, &noShadow);
+  // Qt offers WM_TAKE_FOCUS whatever the input hint; with it a window manager
+  // may take the window for one that asks for the focus itself, make it the
+  // active window on a click and leave the keyboard nowhere.
+  const xcb_atom_t protocols = Atom(c, "WM_PROTOCOLS");
+  const xcb_atom_t takeFocus = Atom(c, "WM_TAKE_FOCUS");
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, id, protocols, XCB_ATOM_ATOM, 0, 16), nullptr)) {
+    const int count =
+        reply->format == 32 ? std::min(16, xcb_get_property_value_length(reply) / 4) : 0;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    std::array<xcb_atom_t, 16> kept{};
+    std::uint32_t n = 0;
+    for (int i = 0; i < count; ++i)
+      if (atoms[i] != takeFocus) kept[n++] = atoms[i];
+    if (n != static_cast<std::uint32_t>(count)) SetAtoms(c, id, protocols, kept.data(), n);
+    std::free(reply);
+  }
   xcb_flush(c);
 }
 

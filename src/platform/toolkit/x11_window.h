@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <cstdint>
 #include <optional>
 
 class QWindow;
@@ -44,6 +45,35 @@ bool X11AnswersHold();
 // pointer, and the program hears nothing of the drag.
 bool X11PointerButtonHeld();
 
+// Whether the left button is held now, as the X server has it (a press the
+// program hears of may have been released since). nullopt off X11.
+std::optional<bool> X11LeftButtonHeld();
+
+// Ends a window manager's move that the window asked for and that no button
+// holds any more (_NET_WM_MOVERESIZE_CANCEL): a release the window manager
+// did not see would leave the window following the pointer.
+void X11CancelSystemMove(QWindow* window);
+
+// How many pointer presses (buttons 1 to 3) the X server has had, anywhere,
+// since the first call, up to this call's round trip: XInput 2 raw events,
+// which reach a client whatever grab is active, a window manager's drag
+// included. A drag that begins and ends between two docking ticks shows here
+// and nowhere else. nullopt without XInput 2.1.
+std::optional<std::uint64_t> X11PointerPresses();
+// Reads the presses that have come in, without a round trip: the docking
+// tick calls it while the window is away, so that none pile up unread.
+void X11TakeInPresses();
+
+// Whether the window manager has let the window go after it was withdrawn
+// (ICCCM: WM_STATE gone or WithdrawnState). A window mapped again before that
+// may be taken for the iconic window it was, and restored with an animation
+// that swallows the user's first drag.
+bool X11Withdrawn(const QWindow* window);
+
+// The start state of a window about to be mapped afresh: normal in WM_HINTS,
+// and no _NET_WM_STATE_HIDDEN left from when it was minimised.
+void X11StartNormal(QWindow* window);
+
 // Where the window goes when minimised (_NET_WM_ICON_GEOMETRY), in Qt's
 // coordinates: window managers that animate a minimise (openbox) shrink the
 // window into that place.
@@ -51,8 +81,10 @@ void X11SetIconGeometry(QWindow* window, const QRect& place);
 
 // A desktop accessory: shown on every workspace, kept out of task bars,
 // pagers and window lists, above ordinary windows, without a compositor
-// shadow. Set before the window is
-// first mapped, the window manager takes it as the window's start state.
+// shadow, and never given the focus (with Qt::WindowDoesNotAcceptFocus,
+// which clears WM_HINTS' input: ICCCM's No Input model). Set before the
+// window is first mapped, the window manager takes it as the window's start
+// state.
 void MarkAsDesktopAccessory(QWindow* window);
 
 // Gives the window its own instance name in WM_CLASS, the class name staying
