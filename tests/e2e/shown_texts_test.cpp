@@ -71,16 +71,37 @@ TEST(ShownTexts, EscapesAreUndoneWhereTheUserReadsThem) {
   EXPECT_EQ(info[3].toString(), Q(song.artist));
 }
 
+// The peak memory of one drive: the same clicks over two songs.
+int PeakRssKb(const DriveResult& r, bool print) {
+  for (const QJsonObject& l : r.lines) {
+    if (l.contains("command") && print)
+      std::printf("%s: %d ms\n", l["command"].toString().toUtf8().data(), l["ms"].toInt());
+    if (l.contains("peakRssKb")) return l["peakRssKb"].toInt();
+  }
+  return 0;
+}
+
+constexpr const char* kTwoSongs =
+    "click 歌词显示\nclick 下一曲\nwaitstate 3 5000\nwait 1500\ndump\n"
+    "click 下一曲\nwaitstate 3 5000\nwait 600\nstats\nclose\n";
+
 TEST(ShownTexts, TextsOfMegabytesKeepTheProgramSmall) {
   Station st;
   ASSERT_TRUE(st.Start());
-  QTemporaryDir run;
+  // What the program takes over two ordinary songs, in this run, on this machine.
+  QTemporaryDir plainRun;
+  st.QueueSongs({"1001", "1002"});
+  const DriveResult plain =
+      RunDrive(st.BaseUrl(), plainRun.path().toStdString(), kTwoSongs, 120000, {"--timing"});
+  ASSERT_TRUE(plain.finished) << plain.stderrText.toStdString();
+  const int plainPeakKb = PeakRssKb(plain, false);
+  ASSERT_GT(plainPeakKb, 0);
+
   // Lyric lines of 1 MB with the overlay shown, then a 7 MB title.
+  QTemporaryDir run;
   st.QueueSongs({Queued("2003").sid, Queued("2002").sid});
-  const DriveResult r = RunDrive(st.BaseUrl(), run.path().toStdString(),
-                                 "click 歌词显示\nclick 下一曲\nwaitstate 3 5000\nwait 1500\ndump\n"
-                                 "click 下一曲\nwaitstate 3 5000\nwait 600\nstats\nclose\n",
-                                 120000, {"--timing"});
+  const DriveResult r =
+      RunDrive(st.BaseUrl(), run.path().toStdString(), kTwoSongs, 120000, {"--timing"});
   ASSERT_TRUE(r.finished) << r.stderrText.toStdString();
   EXPECT_EQ(r.exitCode, 0);
   const QJsonObject d = r.lastDump();
@@ -92,21 +113,18 @@ TEST(ShownTexts, TextsOfMegabytesKeepTheProgramSmall) {
   EXPECT_LE(line.toUtf8().size(), static_cast<qsizetype>(kShownTextMaxBytes));
   EXPECT_EQ(d["overlay"].toObject()["text"].toString(), line);
 
-  QJsonObject stats;
-  for (const QJsonObject& l : r.lines) {
-    if (l.contains("peakRssKb")) stats = l;
-    if (l.contains("command"))
-      std::printf("%s: %d ms\n", l["command"].toString().toUtf8().data(), l["ms"].toInt());
-  }
-  ASSERT_FALSE(stats.isEmpty());
-  std::printf("peak %d MB, now %d MB\n", stats["peakRssKb"].toInt() / 1024,
-              stats["rssKb"].toInt() / 1024);
+  const int peakKb = PeakRssKb(r, true);
+  ASSERT_GT(peakKb, 0);
+  std::printf("peak %d MB against %d MB over ordinary songs\n", peakKb / 1024,
+              plainPeakKb / 1024);
+  // The 7 MB title arrives in a 7 MB body and is parsed once; a copy per label,
+  // per tooltip or per redraw would show as tens of megabytes more.
 #if defined(__SANITIZE_ADDRESS__)
-  constexpr int kBoundMb = 400;  // shadow memory and quarantine
+  constexpr int kExtraMb = 250;  // shadow memory and quarantine
 #else
-  constexpr int kBoundMb = 150;
+  constexpr int kExtraMb = 80;
 #endif
-  EXPECT_LT(stats["peakRssKb"].toInt(), kBoundMb * 1024);
+  EXPECT_LT(peakKb - plainPeakKb, kExtraMb * 1024);
 }
 
 }  // namespace
