@@ -282,15 +282,15 @@ def chooser(s):
 
 
 def menus_and_history(s):
-    # Shift+F10, then the item above the desktop's own two (桌面通知,
-    # 全局快捷键…) at the bottom: the Cookie dialog.
-    s.keys("shift+F10", "Up", "Up", "Up", "Return")
+    # Shift+F10, then the item above the desktop's own three (the overlay's
+    # lock, 桌面通知, 全局快捷键…) at the bottom: the Cookie dialog.
+    s.keys("shift+F10", "Up", "Up", "Up", "Up", "Return")
     dialog = poll("the Cookie dialog", lambda: s.window("^粘贴登录 Cookie$"), timeout=5)
     s.screen("cookie-dialog")
     s.keys("Escape")
     poll("the Cookie dialog to close", lambda: not s.window("^粘贴登录 Cookie$"), timeout=5)
-    # The Menu key, five up from the bottom: the history.
-    s.keys("Menu", "Up", "Up", "Up", "Up", "Up", "Return")
+    # The Menu key, six up from the bottom: the history.
+    s.keys("Menu", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
     history = poll("the history window", lambda: s.window("^最近播放$"), timeout=5)
     print(f"ok: Shift+F10 and the Menu key open the menu ({s.wm} x{s.scale}; dialog {dialog})")
 
