@@ -121,13 +121,22 @@ void Driver::Later(const std::vector<std::string>& w) {
   if (w.size() < 3 || !ToInt(w[1], ms) || ms < 0 || !(shot || close))
     return Error("usage: later MS shot DIR | later MS close");
   later_.push_back({NowMs() + ms, std::vector<std::string>(w.begin() + 2, w.end())});
-  QTimer::singleShot(static_cast<int>(ms), app_.ui().window(), [this] { RunDue(); });
+  // Precise: a coarse timer of seconds may fire up to 5 % early, before
+  // the entry is due.
+  QTimer::singleShot(static_cast<int>(ms), Qt::PreciseTimer, app_.ui().window(),
+                     [this] { RunDue(); });
 }
 
 void Driver::RunDue() {
   const long long now = NowMs();
   for (std::size_t i = 0; i < later_.size(); ++i) {
-    if (later_[i].done || later_[i].dueMs > now) continue;
+    if (later_[i].done) continue;
+    if (later_[i].dueMs > now) {
+      // Early by a millisecond or so: asked again when it is due.
+      QTimer::singleShot(static_cast<int>(later_[i].dueMs - now), Qt::PreciseTimer,
+                         app_.ui().window(), [this] { RunDue(); });
+      continue;
+    }
     later_[i].done = true;
     const std::vector<std::string> words = later_[i].words;
     if (words[0] == "shot") {
