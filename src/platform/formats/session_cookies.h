@@ -16,8 +16,10 @@ inline constexpr std::size_t kCookieValueMaxBytes = 512;
 // A dbcl2 value the service hands out: "<user id>:<token>", quoted or not.
 bool ValidDbcl2(std::string_view value);
 
-// The session in a pasted text: a Cookie header ("Cookie: a=1; dbcl2=...")
-// or just "dbcl2=...". Only dbcl2, ck and bid are kept, in that order; empty
+// The session in a pasted text: a Cookie header ("Cookie: a=1; dbcl2=...",
+// alone or among other header lines), a browser's "Copy as cURL" command,
+// rows copied from a browser's cookie table (name TAB value TAB ...), or
+// just "dbcl2=...". Only dbcl2, ck and bid are kept, in that order; empty
 // when there is no valid dbcl2 or the text is too long.
 std::string SessionFromCookieText(std::string_view text);
 
