@@ -372,15 +372,28 @@ class RememberedKeeper::Watch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     // A property change is the overlay's lock (set as a property on its window).
-    if (type == QEvent::Move || type == QEvent::WindowStateChange || type == QEvent::Hide ||
-        type == QEvent::DynamicPropertyChange)
-      keeper_.Changed();
+    // Looked at once the window has taken the event in: a filter runs before
+    // the window's own handler, which is where a moved window forgets the
+    // place it had.
+    if ((type == QEvent::Move || type == QEvent::WindowStateChange || type == QEvent::Hide ||
+         type == QEvent::DynamicPropertyChange) &&
+        !lookPosted_) {
+      lookPosted_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            lookPosted_ = false;
+            keeper_.Changed();
+          },
+          Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
   }
   QTimer timer;
 
  private:
   RememberedKeeper& keeper_;
+  bool lookPosted_ = false;
 };
 
 RememberedKeeper::RememberedKeeper(Context& ctx)

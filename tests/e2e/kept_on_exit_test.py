@@ -191,9 +191,20 @@ def one_desktop(wm, program_path, shots):
         if (mx, my) == (fx, fy):
             fail(f"{wm}: the drag did not move the window")
         # Written within 2 s of the move, without closing.
-        poll(f"{wm}: the place written while running",
-             lambda: settings(run_dir).get("Orvane.WindowLeft") == str(mx)
-             and settings(run_dir).get("Orvane.WindowTop") == str(my), timeout=4)
+        # The window manager may still settle the frame after the release:
+        # the file must come to hold the place the frame ends at.
+        def written():
+            (x, y), _ = p.frame()
+            s = settings(run_dir)
+            if s.get("Orvane.WindowLeft") == str(x) and s.get("Orvane.WindowTop") == str(y):
+                return (x, y)
+            return None
+        try:
+            mx, my = poll(f"{wm}: the place written while running (moved to {(mx, my)})",
+                          written, timeout=6)
+        except SystemExit:
+            print(f"the frame is at {p.frame()[0]}, the file holds {settings(run_dir)}", flush=True)
+            raise
         code = p.end(signal.SIGTERM)
         if code != 0:
             fail(f"{wm}: SIGTERM ended with {code}")
