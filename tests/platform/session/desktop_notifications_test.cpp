@@ -69,7 +69,14 @@ struct DesktopNotificationsTest : ::testing::Test {
                                              &fake));
     ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
   }
-  void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("server")); }
+  void TearDown() override {
+    // The name given back first, in a call the bus answers: a disconnect
+    // alone frees it only when the bus gets round to it, and the next
+    // Serve would find it still taken.
+    if (server.isConnected())
+      server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+  }
   static DesktopNotifications::Note Note(const char* title) {
     QImage cover(300, 200, QImage::Format_RGB32);
     cover.fill(Qt::red);
