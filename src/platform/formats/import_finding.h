@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/formats/bounded_copy.h"
+
 namespace orvane {
 
 // Worst to best as the user would read them: a later value tells more.
@@ -28,6 +30,26 @@ enum class Finding {
 // The more telling of two findings.
 inline Finding MoreTelling(Finding a, Finding b) {
   return a < b ? b : a;
+}
+
+// What a copy that did not come to be says of the profile. A missing
+// database is a profile with no session in it.
+inline Finding FromCopy(CopyResult result) {
+  switch (result) {
+    case CopyResult::kCopied:
+      return Finding::kSession;
+    case CopyResult::kMissing:
+      return Finding::kNoSession;
+    case CopyResult::kRefused:
+      return Finding::kRefused;
+    case CopyResult::kTooBig:
+      return Finding::kTooBig;
+    case CopyResult::kStopped:
+      return Finding::kNotLooked;
+    case CopyResult::kFailed:
+      return Finding::kUnreadable;
+  }
+  return Finding::kUnreadable;
 }
 
 struct ProfileRead {
