@@ -147,6 +147,22 @@ void SetAtoms(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, const xc
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, XCB_ATOM_ATOM, 32, count, atoms);
 }
 
+// Takes `atom` out of the atom list `property` (its first 32 entries), if it is there.
+void RemoveAtom(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t atom) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, w, property, XCB_ATOM_ATOM, 0, 32), nullptr);
+  if (!reply) return;
+  const int count =
+      reply->format == 32 ? std::min(32, xcb_get_property_value_length(reply) / 4) : 0;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+  std::array<xcb_atom_t, 32> kept{};
+  std::uint32_t n = 0;
+  for (int i = 0; i < count; ++i)
+    if (atoms[i] != atom) kept[n++] = atoms[i];
+  if (n != static_cast<std::uint32_t>(count)) SetAtoms(c, w, property, kept.data(), n);
+  std::free(reply);
+}
+
 // The X server counts device pixels; Qt's coordinates on a scaled screen
 // (QT_SCALE_FACTOR, or a screen's own factor) are logical: each screen keeps
 // its corner and divides the distance from it by the screen's factor.
@@ -343,18 +359,7 @@ void X11StartNormal(QWindow* window) {
                       hints.size(), hints.data());
   const xcb_atom_t netState = Atom(c, "_NET_WM_STATE");
   const xcb_atom_t hidden = Atom(c, "_NET_WM_STATE_HIDDEN");
-  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, id, netState, XCB_ATOM_ATOM, 0, 32), nullptr)) {
-    const int count =
-        reply->format == 32 ? std::min(32, xcb_get_property_value_length(reply) / 4) : 0;
-    std::array<xcb_atom_t, 32> kept{};
-    std::uint32_t n = 0;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    for (int i = 0; i < count; ++i)
-      if (atoms[i] != hidden) kept[n++] = atoms[i];
-    if (n != static_cast<std::uint32_t>(count)) SetAtoms(c, id, netState, kept.data(), n);
-    std::free(reply);
-  }
+  RemoveAtom(c, id, netState, hidden);
   xcb_flush(c);
 }
 
@@ -403,18 +408,7 @@ void MarkAsDesktopAccessory(QWindow* window) {
   // active window on a click and leave the keyboard nowhere.
   const xcb_atom_t protocols = Atom(c, "WM_PROTOCOLS");
   const xcb_atom_t takeFocus = Atom(c, "WM_TAKE_FOCUS");
-  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, id, protocols, XCB_ATOM_ATOM, 0, 16), nullptr)) {
-    const int count =
-        reply->format == 32 ? std::min(16, xcb_get_property_value_length(reply) / 4) : 0;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    std::array<xcb_atom_t, 16> kept{};
-    std::uint32_t n = 0;
-    for (int i = 0; i < count; ++i)
-      if (atoms[i] != takeFocus) kept[n++] = atoms[i];
-    if (n != static_cast<std::uint32_t>(count)) SetAtoms(c, id, protocols, kept.data(), n);
-    std::free(reply);
-  }
+  RemoveAtom(c, id, protocols, takeFocus);
   xcb_flush(c);
 }
 
