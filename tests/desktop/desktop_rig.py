@@ -116,6 +116,19 @@ class Desktop:
             raise CheckFailed(f"{' '.join(args)} failed: {r.stderr.strip()}")
         return r.stdout
 
+    def activate(self, window):
+        """Asks the window manager to make the window active and waits a few
+        seconds for it, asking again twice; xdotool's own --sync now and then
+        waited out its 15 s with the window never said to be active."""
+        for _ in range(3):
+            self.run(["xdotool", "windowactivate", str(window)], check=False)
+            deadline = time.monotonic() + 4
+            while time.monotonic() < deadline:
+                if self.run(["xdotool", "getactivewindow"], check=False).strip() == str(window):
+                    return True
+                time.sleep(0.05)
+        return False
+
     def start(self):
         if self.name in ("weston", "wayland"):
             self.start_weston(xwayland=self.name == "weston")
@@ -690,7 +703,7 @@ class Rig:
         else:
             poll("the main window under the overlay",
                  lambda: program.window() and (x.frame(main) or [0, 0])[1] == SH - 260)
-        x.d.run(["xdotool", "windowactivate", "--sync", str(main)], check=False)
+        x.d.activate(main)
         program.wait(300)
         stacking = x.d.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False)
         ids = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", stacking)]
@@ -772,7 +785,7 @@ class Rig:
         try:
             app = poll("the other application", lambda: x.find("xmessage"), timeout=10)
             poll("it to be mapped", lambda: (x.info(app) or {}).get("viewable"), 10)
-            d.run(["xdotool", "windowactivate", "--sync", str(app)], check=False)
+            d.activate(app)
             poll("it to be active", lambda: d.run(["xdotool", "getactivewindow"],
                                                    check=False).strip() == str(app), 5)
             focus = lambda: (d.run(["xdotool", "getactivewindow"], check=False).strip(),
@@ -840,7 +853,7 @@ class Rig:
             full = poll("the full-screen window", lambda: x.find("rig-full-screen"), timeout=20)
             poll("it to fill the screen", lambda: (x.info(full) or {}).get("viewable") and
                  "FULLSCREEN" in x.prop(full, "_NET_WM_STATE"), 20)
-            d.run(["xdotool", "windowactivate", "--sync", str(full)], check=False)
+            d.activate(full)
             program.wait(500)
             program.dump()
             x.pointer(*point)

@@ -207,7 +207,18 @@ class Rig:
         if other is None:  # a panel's start can take it down with the session it joins
             self.spawn(["xmessage", "-geometry", "360x120+40+560", "another program"])
             other = poll("the other window", lambda: self.window("^xmessage$"))
-        self.run(["xdotool", "windowactivate", "--sync", other])
+        # Asked and then looked at, a few times: xdotool's own --sync now and
+        # then waited out its 15 s with the window never said to be active.
+        def active():
+            return self.run(["xdotool", "getactivewindow"]).stdout.strip() == other
+        for _ in range(3):
+            self.run(["xdotool", "windowactivate", other])
+            try:
+                return poll("the other window to be active", active, timeout=4)
+            except Failed:
+                pass
+        raise Failed("the other window never became active: " +
+                     self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout.strip())
 
     def shot(self, name, crop=None):
         if not self.shots:
