@@ -216,7 +216,7 @@ class Rig:
             try:
                 return poll("the other window to be active", active, timeout=4)
             except Failed:
-                pass
+                print("the other window is not active yet; asking again", flush=True)
         raise Failed("the other window never became active: " +
                      self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout.strip())
 
