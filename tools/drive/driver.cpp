@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -121,30 +123,27 @@ void Driver::Later(const std::vector<std::string>& w) {
   if (w.size() < 3 || !ToInt(w[1], ms) || ms < 0 || !(shot || close))
     return Error("usage: later MS shot DIR | later MS close");
   later_.push_back({NowMs() + ms, std::vector<std::string>(w.begin() + 2, w.end())});
-  // Precise: a coarse timer of seconds may fire up to 5 % early, before
-  // the entry is due.
-  QTimer::singleShot(static_cast<int>(ms), Qt::PreciseTimer, app_.ui().window(),
-                     [this] { RunDue(); });
+  ArmLater(later_.size() - 1);
 }
 
-void Driver::RunDue() {
-  const long long now = NowMs();
-  for (std::size_t i = 0; i < later_.size(); ++i) {
-    if (later_[i].done) continue;
-    if (later_[i].dueMs > now) {
-      // Early by a millisecond or so: asked again when it is due.
-      QTimer::singleShot(static_cast<int>(later_[i].dueMs - now), Qt::PreciseTimer,
-                         app_.ui().window(), [this] { RunDue(); });
-      continue;
-    }
-    later_[i].done = true;
-    const std::vector<std::string> words = later_[i].words;
-    if (words[0] == "shot") {
-      Shot(words[1]);
-    } else if (!app_.closed()) {
-      closeAskedMs_ = NowMs();
-      AskToClose();
-    }
+// Precise: a coarse timer of seconds may fire up to 5 % early, before the
+// entry is due; each entry has one timer, armed again when it comes early.
+void Driver::ArmLater(std::size_t i) {
+  const long long wait = std::max(0LL, later_[i].dueMs - NowMs());
+  QTimer::singleShot(static_cast<int>(wait), Qt::PreciseTimer, app_.ui().window(),
+                     [this, i] { RunLater(i); });
+}
+
+void Driver::RunLater(std::size_t i) {
+  if (later_[i].done) return;
+  if (later_[i].dueMs > NowMs()) return ArmLater(i);
+  later_[i].done = true;
+  const std::vector<std::string> words = later_[i].words;
+  if (words[0] == "shot") {
+    Shot(words[1]);
+  } else if (!app_.closed()) {
+    closeAskedMs_ = NowMs();
+    AskToClose();
   }
 }
 

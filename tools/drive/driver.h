@@ -40,7 +40,8 @@ class Driver {
   bool Run(const std::vector<std::string>& words, const std::string& line);
   void Fault(const std::vector<std::string>& words);
   void Later(const std::vector<std::string>& words);
-  void RunDue();
+  void ArmLater(std::size_t i);
+  void RunLater(std::size_t i);
   void AskToClose();
   void Requests(const std::vector<std::string>& words);
   void Action(const std::vector<std::string>& words, const std::string& line);
