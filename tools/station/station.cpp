@@ -293,6 +293,9 @@ struct Station::Impl {
     std::string bytes = File("covers/" + file);
     if (NotFound(bytes, res)) return;
     std::string type = ContentTypeOf(file);
+    // A cut JPEG is made from this song's cover, or from a JPEG one for a PNG
+    // song. Read before the faults are locked: File() takes the same lock.
+    const std::string jpeg = type == "image/jpeg" ? bytes : File("covers/cover-a.jpg");
     {
       std::lock_guard lock(mutex);
       auto found = faults.find(Endpoint::Cover);
@@ -302,11 +305,9 @@ struct Station::Impl {
       } else {
         if (found->second.times > 0 && --found->second.times == 0) faults.erase(found);
         switch (f) {
-          case Fault::CorruptCover: {
-            std::string jpeg = type == "image/jpeg" ? bytes : File("covers/cover-a.jpg");
+          case Fault::CorruptCover:
             res.set_content(CutJpegMidScan(jpeg), "image/jpeg");
             break;
-          }
           case Fault::HugeCover:
             if (type == "image/png") {
               res.set_content(PngClaimingSize(kHugeCoverSide, kHugeCoverSide), "image/png");

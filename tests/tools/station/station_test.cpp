@@ -275,6 +275,11 @@ TEST_F(StationTest, CoverFaultsGiveACutScanAndAHugeHeader) {
   EXPECT_LT(cut.body.size(), jpeg.size());
   EXPECT_GT(cut.body.size(), jpeg.find("\xFF\xDA") + 2);
   EXPECT_EQ(jpeg.substr(0, cut.body.size()), cut.body);
+  // A song whose cover is a PNG is sent the same cut JPEG.
+  station_.SetFault(Endpoint::Cover, {.fault = Fault::CorruptCover, .times = 1});
+  RawResponse cutForPng = Get("/covers/cover-b.png");
+  EXPECT_NE(cutForPng.head.find("Content-Type: image/jpeg"), std::string::npos);
+  EXPECT_EQ(cutForPng.body, cut.body);
 
   station_.SetFault(Endpoint::Cover, {.fault = Fault::HugeCover, .times = 2});
   std::string png = Get("/covers/cover-b.png").body;
