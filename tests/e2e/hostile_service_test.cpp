@@ -4,6 +4,7 @@
 // behaves again the next song plays.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <ostream>
@@ -66,9 +67,16 @@ TEST_P(HostileService, NothingBreaksAndPlaybackComesBack) {
   script += "fault clear\nclick 下一曲\nwaitstate 3 8000\nstats\ndump\nclose\n";
 
   QTemporaryDir run;
+  // Well inside the test's own time limit, so a hang is reported with the last
+  // step the driver finished (a normal run takes under a minute).
   const DriveResult r =
-      RunDrive("", run.path().toStdString(), script, 600000, {"--station", "--timing"});
-  ASSERT_TRUE(r.finished) << "the program hung: " << r.stderrText.toStdString();
+      RunDrive("", run.path().toStdString(), script, 240000, {"--station", "--timing"});
+  ASSERT_TRUE(r.finished) << "the program hung after "
+                          << (r.lines.empty() ? std::string("no step")
+                                              : QJsonDocument(r.lines.back())
+                                                    .toJson(QJsonDocument::Compact)
+                                                    .toStdString())
+                          << ": " << r.stderrText.toStdString();
   ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
   ASSERT_FALSE(r.lines.empty());
   EXPECT_EQ(r.lines.back()["exit"].toInt(-1), 0) << "no orderly close";
