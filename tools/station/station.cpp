@@ -293,44 +293,46 @@ struct Station::Impl {
     std::string bytes = File("covers/" + file);
     if (NotFound(bytes, res)) return;
     std::string type = ContentTypeOf(file);
-    // A cut JPEG is made from this song's cover, or from a JPEG one for a PNG
-    // song. Read before the faults are locked: File() takes the same lock.
-    const std::string jpeg = type == "image/jpeg" ? bytes : File("covers/cover-a.jpg");
+    // Only taking the fault needs the lock; the answer is made after it, as
+    // File() takes the same lock.
+    Fault f = Fault::None;
+    std::string svg;
     {
       std::lock_guard lock(mutex);
       auto found = faults.find(Endpoint::Cover);
-      Fault f = found == faults.end() ? Fault::None : found->second.fault;
-      if (!IsCoverFault(f)) {
-        // Answer() takes and counts the fault itself.
-      } else {
+      if (found != faults.end() && IsCoverFault(found->second.fault)) {
+        f = found->second.fault;
+        svg = svgReference;
         if (found->second.times > 0 && --found->second.times == 0) faults.erase(found);
-        switch (f) {
-          case Fault::CorruptCover:
-            res.set_content(CutJpegMidScan(jpeg), "image/jpeg");
-            break;
-          case Fault::HugeCover:
-            if (type == "image/png") {
-              res.set_content(PngClaimingSize(kHugeCoverSide, kHugeCoverSide), "image/png");
-            } else {
-              res.set_content(JpegClaimingSize(bytes, kHugeCoverSide, kHugeCoverSide),
-                              "image/jpeg");
-            }
-            break;
-          case Fault::ScanBomb:
-            res.set_content(ScanBombJpeg(kBombSide, kBombScans), "image/jpeg");
-            break;
-          case Fault::BigCover:
-            res.set_content(BigCoverBytes(), "image/jpeg");
-            break;
-          case Fault::PngBomb:
-            res.set_content(PngBombBytes(), "image/png");
-            break;
-          default:
-            res.set_content(SvgReferencing(svgReference), "image/svg+xml");
-            break;
+      }
+    }
+    switch (f) {
+      case Fault::None:  // Answer() takes and counts any other fault itself.
+        break;
+      case Fault::CorruptCover:
+        // A PNG song is sent a cut of a JPEG cover.
+        res.set_content(CutJpegMidScan(type == "image/jpeg" ? bytes : File("covers/cover-a.jpg")),
+                        "image/jpeg");
+        return;
+      case Fault::HugeCover:
+        if (type == "image/png") {
+          res.set_content(PngClaimingSize(kHugeCoverSide, kHugeCoverSide), "image/png");
+        } else {
+          res.set_content(JpegClaimingSize(bytes, kHugeCoverSide, kHugeCoverSide), "image/jpeg");
         }
         return;
-      }
+      case Fault::ScanBomb:
+        res.set_content(ScanBombJpeg(kBombSide, kBombScans), "image/jpeg");
+        return;
+      case Fault::BigCover:
+        res.set_content(BigCoverBytes(), "image/jpeg");
+        return;
+      case Fault::PngBomb:
+        res.set_content(PngBombBytes(), "image/png");
+        return;
+      default:
+        res.set_content(SvgReferencing(svg), "image/svg+xml");
+        return;
     }
     Answer(Endpoint::Cover, req, res, std::move(bytes), type);
   }
